@@ -1,0 +1,91 @@
+// The run-time library the windows are written against: conversions between
+// text and numbers, the time of day, text files with CR LF line ends, and the
+// two errors that the event dispatch turns into the standard error box.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+// Every error of the run-time library. The program's own code never catches
+// these: the event dispatch does (see controls.h), shows the standard error
+// box with what() and keeps whatever the handler did before the throw.
+class Exception : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+class EConvertError : public Exception {
+  public:
+    using Exception::Exception;
+};
+class EInOutError : public Exception {
+  public:
+    using Exception::Exception;
+};
+
+// The decimal separator used by every conversion below. It is read from the
+// C locale at start-up (InitLocaleFromEnvironment) and tests may set it.
+char DecimalSeparator();
+void SetDecimalSeparator(char sep);
+void InitLocaleFromEnvironment();
+
+// Text to number. Blanks (space, tab) around the number are ignored; an optional
+// sign, digits, the locale's decimal separator and an optional exponent
+// ("e"/"E", optional sign, digits) are accepted; anything else raises
+// EConvertError with a message naming the text. StrToInt accepts only an
+// optional sign and decimal digits in 32-bit range.
+int StrToInt(const std::string& s);
+double StrToFloat(const std::string& s);
+bool TryStrToInt(const std::string& s, int& value);
+bool TryStrToFloat(const std::string& s, double& value);
+
+std::string IntToStr(long long v);
+
+// General format with at most 15 significant digits and no trailing zeros.
+// Fixed notation for 1e-5 <= |v| < 1e15, otherwise the shortest mantissa and
+// a bare exponent: "1E-20", "1.5E-7", "2E20". "Nan", "Inf", "-Inf".
+std::string FloatToStr(double v);
+
+// Only the pattern "0.000E+00" is needed: "1.235E+03", "-4.000E-07", with the
+// locale's decimal separator; at least two exponent digits.
+std::string FormatFloat(const std::string& format, double v);
+
+// The 24-character scientific form of the result files: see the definition.
+std::string FloatToStr24(double v);
+
+// Time of day.
+using TDateTime = std::chrono::system_clock::time_point;
+TDateTime Now();
+// Long time format, "hh:nn:ss" (24 h, two digits each).
+std::string TimeToStr(TDateTime t);
+long long MilliSecondsBetween(TDateTime a, TDateTime b);
+// Tests can fix the clock; nullptr restores the system clock.
+void SetClockForTesting(TDateTime (*clock)());
+
+// A text file. Every line written ends with CR LF; lines read lose CR LF or
+// LF. Any failure (open, write, read past the end) raises EInOutError.
+class TextFile {
+  public:
+    TextFile() = default;
+    ~TextFile();
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    void AssignFile(const std::string& path) { path_ = path; }
+    void Rewrite(); // create or empty, for writing
+    void Append();  // open for writing at the end, create when missing
+    void Reset();   // open for reading
+    void WriteLn(const std::string& line);
+    std::string ReadLn();
+    bool Eof();
+    void CloseFile();
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+    std::unique_ptr<std::fstream> f_;
+    bool writing_ = false;
+};
