@@ -17,4 +17,73 @@ using TVetorI = std::vector<int32_t>;
 using TMatriz = std::vector<std::vector<double>>;
 using TMatrizI = std::vector<std::vector<int32_t>>;
 
-// Routine declarations follow below.
+// ------------------------------------------------------------- dense routines
+// Vectors and matrices of the element code (at most 24 x 24). Counts of 0 or
+// below do nothing. Products sum in ascending order of the summation index,
+// each product added to the running sum that starts at 0.
+
+// VT[i] := 0 for i < ELEM (ELEM is a count here).
+void ZERAVETORE(TVetorE& VT, int32_t ELEM);
+void ZERAVETORI(TVetorI& VT, int32_t ELEM);
+// VT1[i] := VT2[i] for i < ELEM.
+void IGUALAVETORE(TVetorE& VT1, TVetorE VT2, int32_t ELEM);
+// VE[i] := VE[i] * CTE for i < LIN.
+void VMULTC(TVetorE& VE, int32_t LIN, double CTE);
+// MA[i][j] := 0 for i < LIN, j < COL.
+void ZERAMATRIZ(TMatriz& MA, int32_t LIN, int32_t COL);
+// Ones on the leading diagonal, zeros elsewhere (also for LIN != COL).
+void ZERADIAG1(TMatriz& MA, int32_t LIN, int32_t COL);
+// MA[i][j] := MA[i][j] * CTE.
+void MMULTC(TMatriz& MA, int32_t LIN, int32_t COL, double CTE);
+// Column COLC := CTE, every other column 0 (COLC outside 0..COL-1: all 0).
+void MATRIZ_COL_EQUC(TMatriz& MA, int32_t LIN, int32_t COL, int32_t COLC, double CTE);
+// MAT (COL x LIN) := transpose of MA (LIN x COL).
+void TRANSPOSTA(TMatriz& MAT, TMatriz MA, int32_t LIN, int32_t COL);
+// MAM (LINMA x COLMB) := MA (LINMA x COL) * MB (COL x COLMB).
+void MULTM(TMatriz& MAM, TMatriz MA, TMatriz MB, int32_t LINMA, int32_t COL, int32_t COLMB);
+// Y (LIN) := MA (LIN x COL) * X (COL).
+void MULTV(TVetorE& Y, TMatriz MA, TVetorE X, int32_t LIN, int32_t COL);
+// MAM (COLMA x COLMB) := transpose(MA (LIN x COLMA)) * MB (LIN x COLMB).
+void TMULTM(TMatriz& MAM, TMatriz MA, TMatriz MB, int32_t COLMA, int32_t LIN, int32_t COLMB);
+// MAM := MA + MB, LIN x COL.
+void ADDM(TMatriz& MAM, TMatriz MA, TMatriz MB, int32_t LIN, int32_t COL);
+
+// --------------------------------------------------- coordinate-list system
+// The plate matrix is never assembled: it is a list of (row MAL[j], column
+// MAC[j], value MAV[j]) entries, j < LINS, one per entry of every element
+// matrix; entries with the same row and column add up. Row and column indices
+// lie in 0..LIN-1.
+
+// Y := K * X. Y[i] := 0 for i < LIN, then for j = 0..LINS-1 in list order
+// Y[MAL[j]] := MAV[j] * X[MAC[j]] + Y[MAL[j]].
+void MULTVS(TVetorE& Y, TVetorI MAL, TVetorI MAC, TVetorE MAV, TVetorE X, int32_t LIN,
+            int32_t LINS);
+
+// The report of every solve: created anew in the current folder by each call.
+inline constexpr const char* SOLVER_REPORT_FILE = "RelatórioSistema.txt";
+
+// Solves K * X = Y by conjugate gradients with a diagonal preconditioner,
+// from the start vector X[i] = 1e-20, until the relative step
+// |ALFA * DK| / |X| is no longer above PRECISAO (a tolerance of 1 or more
+// runs no iteration). Each preconditioner entry is the last non-zero diagonal
+// entry of the list for that unknown (1 when there is none). The iteration
+// count is capped at max(10 * LIN, 1000), with a report line saying so; a
+// residual that vanishes (exactly, or below the smallest normal double) ends
+// the solve with the current X instead of running into 0/0. Writes SOLVER_REPORT_FILE; an I/O error
+// raises EInOutError (X untouched when the file cannot be created).
+//
+// The list is taken by reference: the solve never writes it and copying
+// millions of entries buys nothing; Y is a private copy, so X may be Y.
+void SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
+                   TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO);
+
+// ------------------------------------------------------------------ others
+
+// Replaces the LIN x LIN matrix MA by its inverse (Gauss-Jordan, partial
+// pivoting). A singular matrix shows the box "Matriz Singular" and leaves MA
+// partly eliminated.
+void INVERSA(TMatriz& MA, int32_t LIN);
+
+// Reads a number written with "." or "," as decimal separator; 0 when the
+// text is no number.
+double VERIFICAFORMATOE(const std::string& S);

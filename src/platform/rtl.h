@@ -35,8 +35,10 @@ void InitLocaleFromEnvironment();
 // Text to number. Blanks (space, tab) around the number are ignored; an optional
 // sign, digits, the locale's decimal separator and an optional exponent
 // ("e"/"E", optional sign, digits) are accepted; anything else raises
-// EConvertError with a message naming the text. StrToInt accepts only an
-// optional sign and decimal digits in 32-bit range.
+// EConvertError with a message naming the text ("\"abc\" is an invalid
+// float"). A number beyond the range of a double fails; one below it gives 0
+// or a subnormal. StrToInt accepts only an optional sign and decimal digits
+// in 32-bit range.
 int StrToInt(const std::string& s);
 double StrToFloat(const std::string& s);
 bool TryStrToInt(const std::string& s, int& value);
@@ -46,7 +48,8 @@ std::string IntToStr(long long v);
 
 // General format with at most 15 significant digits and no trailing zeros.
 // Fixed notation for 1e-5 <= |v| < 1e15, otherwise the shortest mantissa and
-// a bare exponent: "1E-20", "1.5E-7", "2E20". "Nan", "Inf", "-Inf".
+// a bare exponent: "1E-20", "1.5E-7", "2E20". "Nan", "+Inf", "-Inf"; a
+// negative zero gives "0". Rounding to nearest, ties away from zero.
 std::string FloatToStr(double v);
 
 // Only the pattern "0.000E+00" is needed: "1.235E+03", "-4.000E-07", with the

@@ -1,0 +1,389 @@
+// Module Funcoes: dense routines of the element code, the coordinate-list
+// product, the preconditioned conjugate-gradient solver, the Gauss-Jordan
+// inversion and the tolerant number reader.
+//
+// Every array input arrives as a private copy (by value) and is cut or
+// zero-padded to the stated counts before any arithmetic, so results may be
+// the very same arrays as inputs. Sums run in ascending order of the summation
+// index from 0, adding each product to the running sum; loops are arranged
+// for speed only where that order is kept, so results are bit for bit those
+// of the plain loops.
+
+#include "numerics/Funcoes.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <limits>
+
+#include "platform/dialogs.h"
+#include "platform/rtl.h"
+
+namespace {
+
+size_t count_of(int32_t n) {
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+template <class T> void fit(std::vector<T>& v, int32_t n) {
+    v.resize(count_of(n));
+}
+
+template <class T> void fit(std::vector<std::vector<T>>& m, int32_t rows, int32_t cols) {
+    m.resize(count_of(rows));
+    for (auto& row : m)
+        row.resize(count_of(cols));
+}
+
+// y := K x for the list (mal, mac, mav) of `lins` entries; y and x hold `lin`
+// entries and must not overlap. One pass in list order over the caller's
+// arrays: MULTVS and the solver both use this loop, so their products agree
+// bit for bit. The pass is bound by memory traffic (16 bytes per entry).
+void list_product(double* __restrict y, const int32_t* __restrict mal,
+                  const int32_t* __restrict mac, const double* __restrict mav,
+                  const double* __restrict x, size_t lin, size_t lins) {
+    std::fill(y, y + lin, 0.0);
+    if (lin == 0) return; // no entry can lie in an empty matrix
+    for (size_t j = 0; j < lins; ++j) {
+        assert(mal[j] >= 0 && static_cast<size_t>(mal[j]) < lin);
+        assert(mac[j] >= 0 && static_cast<size_t>(mac[j]) < lin);
+        y[mal[j]] = mav[j] * x[mac[j]] + y[mal[j]];
+    }
+}
+
+// True when the terms of the residual product RK . ZK add up, in magnitude,
+// to less than the smallest normal double.
+bool residual_vanished(const double* RK, const double* ZK, size_t n) {
+    double sum = 0.0;
+    for (size_t i = 0; i < n; ++i)
+        sum += std::fabs(RK[i] * ZK[i]);
+    return sum < std::numeric_limits<double>::min();
+}
+
+} // namespace
+
+// ------------------------------------------------------------- dense routines
+
+void ZERAVETORE(TVetorE& VT, int32_t ELEM) {
+    std::fill_n(VT.begin(), count_of(ELEM), 0.0);
+}
+
+void ZERAVETORI(TVetorI& VT, int32_t ELEM) {
+    std::fill_n(VT.begin(), count_of(ELEM), 0);
+}
+
+void IGUALAVETORE(TVetorE& VT1, TVetorE VT2, int32_t ELEM) {
+    fit(VT2, ELEM);
+    std::copy(VT2.begin(), VT2.end(), VT1.begin());
+}
+
+void VMULTC(TVetorE& VE, int32_t LIN, double CTE) {
+    for (size_t i = 0; i < count_of(LIN); ++i)
+        VE[i] = VE[i] * CTE;
+}
+
+void ZERAMATRIZ(TMatriz& MA, int32_t LIN, int32_t COL) {
+    for (size_t i = 0; i < count_of(LIN); ++i)
+        std::fill_n(MA[i].begin(), count_of(COL), 0.0);
+}
+
+void ZERADIAG1(TMatriz& MA, int32_t LIN, int32_t COL) {
+    for (size_t i = 0; i < count_of(LIN); ++i)
+        for (size_t j = 0; j < count_of(COL); ++j)
+            MA[i][j] = i == j ? 1.0 : 0.0;
+}
+
+void MMULTC(TMatriz& MA, int32_t LIN, int32_t COL, double CTE) {
+    for (size_t i = 0; i < count_of(LIN); ++i)
+        for (size_t j = 0; j < count_of(COL); ++j)
+            MA[i][j] = MA[i][j] * CTE;
+}
+
+void MATRIZ_COL_EQUC(TMatriz& MA, int32_t LIN, int32_t COL, int32_t COLC, double CTE) {
+    for (size_t i = 0; i < count_of(LIN); ++i)
+        for (size_t j = 0; j < count_of(COL); ++j)
+            MA[i][j] = static_cast<int64_t>(j) == COLC ? CTE : 0.0;
+}
+
+void TRANSPOSTA(TMatriz& MAT, TMatriz MA, int32_t LIN, int32_t COL) {
+    fit(MA, LIN, COL);
+    for (size_t j = 0; j < count_of(COL); ++j)
+        for (size_t i = 0; i < count_of(LIN); ++i)
+            MAT[j][i] = MA[i][j];
+}
+
+void MULTM(TMatriz& MAM, TMatriz MA, TMatriz MB, int32_t LINMA, int32_t COL, int32_t COLMB) {
+    fit(MA, LINMA, COL);
+    fit(MB, COL, COLMB);
+    const size_t n = count_of(COLMB);
+    // Row by row, k outside j: every cell still sums over k in ascending order.
+    for (size_t i = 0; i < count_of(LINMA); ++i) {
+        double* out = MAM[i].data();
+        std::fill_n(out, n, 0.0);
+        for (size_t k = 0; k < count_of(COL); ++k) {
+            const double a = MA[i][k];
+            const double* b = MB[k].data();
+            for (size_t j = 0; j < n; ++j)
+                out[j] = a * b[j] + out[j];
+        }
+    }
+}
+
+void MULTV(TVetorE& Y, TMatriz MA, TVetorE X, int32_t LIN, int32_t COL) {
+    fit(MA, LIN, COL);
+    fit(X, COL);
+    for (size_t i = 0; i < count_of(LIN); ++i) {
+        double acc = 0.0;
+        for (size_t j = 0; j < count_of(COL); ++j)
+            acc = MA[i][j] * X[j] + acc;
+        Y[i] = acc;
+    }
+}
+
+void TMULTM(TMatriz& MAM, TMatriz MA, TMatriz MB, int32_t COLMA, int32_t LIN, int32_t COLMB) {
+    fit(MA, LIN, COLMA);
+    fit(MB, LIN, COLMB);
+    const size_t n = count_of(COLMB);
+    // MAM[i][j] = sum over k of MA[k][i] * MB[k][j]: the product of the
+    // transpose, read in place instead of through a transposed copy.
+    for (size_t i = 0; i < count_of(COLMA); ++i) {
+        double* out = MAM[i].data();
+        std::fill_n(out, n, 0.0);
+        for (size_t k = 0; k < count_of(LIN); ++k) {
+            const double a = MA[k][i];
+            const double* b = MB[k].data();
+            for (size_t j = 0; j < n; ++j)
+                out[j] = a * b[j] + out[j];
+        }
+    }
+}
+
+void ADDM(TMatriz& MAM, TMatriz MA, TMatriz MB, int32_t LIN, int32_t COL) {
+    fit(MA, LIN, COL);
+    fit(MB, LIN, COL);
+    for (size_t i = 0; i < count_of(LIN); ++i)
+        for (size_t j = 0; j < count_of(COL); ++j)
+            MAM[i][j] = MA[i][j] + MB[i][j];
+}
+
+// --------------------------------------------------- coordinate-list system
+
+void MULTVS(TVetorE& Y, TVetorI MAL, TVetorI MAC, TVetorE MAV, TVetorE X, int32_t LIN,
+            int32_t LINS) {
+    fit(MAL, LINS);
+    fit(MAC, LINS);
+    fit(MAV, LINS);
+    fit(X, LIN);
+    list_product(Y.data(), MAL.data(), MAC.data(), MAV.data(), X.data(), count_of(LIN),
+                 count_of(LINS));
+}
+
+void SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
+                   TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO) {
+    TextFile report;
+    report.AssignFile(SOLVER_REPORT_FILE);
+    report.Rewrite();
+    report.WriteLn("Início da resolução do sistema linear: " + TimeToStr(Now()));
+
+    const size_t n = count_of(LIN);
+    const size_t m = count_of(LINS);
+    fit(Y, LIN);
+
+    // The list is read in place. Only a list shorter than LINS (padded with
+    // zero entries, as a private copy would be) or values that are the result
+    // vector itself need a copy of their own.
+    TVetorI mal_pad, mac_pad;
+    TVetorE mav_pad;
+    const int32_t* mal = MAL.data();
+    const int32_t* mac = MAC.data();
+    const double* mav = MAV.data();
+    if (MAL.size() < m) {
+        mal_pad = MAL;
+        mal_pad.resize(m);
+        mal = mal_pad.data();
+    }
+    if (MAC.size() < m) {
+        mac_pad = MAC;
+        mac_pad.resize(m);
+        mac = mac_pad.data();
+    }
+    if (MAV.size() < m || &MAV == &X) {
+        mav_pad = MAV;
+        mav_pad.resize(m);
+        mav = mav_pad.data();
+    }
+
+    // The five work vectors in one block: residual, preconditioned residual,
+    // search direction, K times the direction, diagonal preconditioner.
+    std::vector<double> work(5 * n);
+    double* RK = work.data();
+    double* ZK = RK + n;
+    double* DK = ZK + n;
+    double* DAUX = DK + n;
+    double* MMV = DAUX + n;
+    assert(X.size() >= n);
+    double* x = X.data();
+
+    for (size_t i = 0; i < n; ++i) {
+        x[i] = 1e-20;
+        MMV[i] = 1.0;
+    }
+    // Last non-zero diagonal entry of each unknown, in list order: one
+    // element's share of the diagonal. A NaN counts as non-zero.
+    for (size_t j = 0; j < m; ++j)
+        if (mal[j] == mac[j] && mav[j] != 0) MMV[mac[j]] = mav[j];
+
+    list_product(RK, mal, mac, mav, x, n, m);
+    // AUX2 of an iteration is the residual product left by the one before
+    // (same terms, same order), so it is summed here and in the update pass.
+    double rz = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        RK[i] = Y[i] - RK[i];
+        ZK[i] = RK[i] / MMV[i];
+        DK[i] = ZK[i];
+        rz += RK[i] * ZK[i];
+    }
+
+    // Far above what a converging solve needs: it only stops a solve that
+    // stagnates, e.g. a badly conditioned matrix with a tolerance of 0 whose
+    // relative step neither meets the tolerance nor lets the residual vanish.
+    const int64_t cap = std::max<int64_t>(10 * static_cast<int64_t>(n), 1000);
+    double ERRO = 1.0;
+    int64_t J = 0;
+    while (ERRO > PRECISAO && J < cap) {
+        const double AUX2 = rz;
+        // A residual that has vanished, exactly or below the smallest normal
+        // double: X is as good as the arithmetic allows, and going on would
+        // only fill it with NaN (0/0, or 1/AUX2 overflowing). A tolerance of 0
+        // or below ends here. AUX2 = 0 from cancelling terms of both signs (an
+        // indefinite preconditioner) is no vanished residual and goes on.
+        if (std::fabs(AUX2) < std::numeric_limits<double>::min() && residual_vanished(RK, ZK, n))
+            break;
+        list_product(DAUX, mal, mac, mav, DK, n, m);
+        double AUX3 = 0.0;
+        for (size_t i = 0; i < n; ++i)
+            AUX3 += DK[i] * DAUX[i];
+        const double ALFA = AUX2 / AUX3;
+        double BETA = 1 / AUX2;
+
+        double step2 = 0.0, x2 = 0.0;
+        rz = 0.0;
+        for (size_t i = 0; i < n; ++i) {
+            const double step = ALFA * DK[i];
+            x[i] = step + x[i];
+            RK[i] = RK[i] - ALFA * DAUX[i];
+            step2 += step * step;
+            x2 += x[i] * x[i];
+            ZK[i] = RK[i] / MMV[i];
+            rz += RK[i] * ZK[i];
+        }
+        ERRO = std::sqrt(step2) / std::sqrt(x2);
+        BETA = BETA * rz;
+        for (size_t i = 0; i < n; ++i)
+            DK[i] = BETA * DK[i] + ZK[i];
+
+        ++J;
+        report.WriteLn("Iteração " + IntToStr(J) + "--> erro = " + FloatToStr(ERRO));
+    }
+    if (J >= cap && ERRO > PRECISAO)
+        report.WriteLn("Limite de iterações atingido: " + IntToStr(cap));
+    report.WriteLn("Fim da resolução do sistema linear: " + TimeToStr(Now()));
+    report.CloseFile();
+}
+
+// ------------------------------------------------------------------ others
+
+void INVERSA(TMatriz& MA, int32_t LIN) {
+    const size_t n = count_of(LIN);
+    TMatriz MI(n, TVetorE(n));
+    ZERADIAG1(MI, LIN, LIN);
+    TVetorE AUX(n);
+    int32_t SINALDET = 1;
+    bool ERRO = false;
+
+    // Row I of A and of MI receive M times row J, over all LIN columns.
+    auto add_row = [&](size_t I, size_t J, double M) {
+        for (size_t c = 0; c < n; ++c) {
+            MA[I][c] = M * MA[J][c] + MA[I][c];
+            MI[I][c] = M * MI[J][c] + MI[I][c];
+        }
+    };
+    auto swap_rows = [&](TMatriz& A, size_t r1, size_t r2) {
+        std::copy_n(A[r1].begin(), n, AUX.begin());
+        std::copy_n(A[r2].begin(), n, A[r1].begin());
+        std::copy_n(AUX.begin(), n, A[r2].begin());
+    };
+
+    // Forward elimination with partial pivoting. Only a strictly larger
+    // magnitude replaces the candidate: ties keep the upper row, NaN never wins.
+    for (size_t J = 0; J + 1 < n; ++J) {
+        size_t IPIVO = J;
+        double PIVO = std::fabs(MA[J][J]);
+        for (size_t I = J + 1; I < n; ++I)
+            if (std::fabs(MA[I][J]) > PIVO) {
+                PIVO = std::fabs(MA[I][J]);
+                IPIVO = I;
+            }
+        if (IPIVO != J) {
+            swap_rows(MA, J, IPIVO);
+            swap_rows(MI, J, IPIVO);
+            SINALDET = -SINALDET;
+        }
+        for (size_t I = J + 1; I < n; ++I) {
+            if (MA[J][J] == 0) {
+                ERRO = true;
+                continue;
+            }
+            const double M = (MA[I][J] / MA[J][J]) * (-1);
+            add_row(I, J, M);
+        }
+    }
+
+    double DET = 0.0;
+    if (!ERRO) {
+        DET = SINALDET;
+        for (size_t i = 0; i < n; ++i)
+            DET = DET * MA[i][i];
+    }
+    if (DET == 0) {
+        ERRO = true;
+    } else { // a NaN determinant goes on, as a non-zero one
+        for (size_t J = n; J-- > 1;)
+            for (size_t I = J; I-- > 0;) {
+                if (MA[J][J] == 0) {
+                    ERRO = true;
+                    continue;
+                }
+                const double M = (MA[I][J] / MA[J][J]) * (-1);
+                add_row(I, J, M);
+            }
+        for (size_t i = 0; i < n; ++i) {
+            for (size_t c = 0; c < n; ++c)
+                MI[i][c] = MI[i][c] / MA[i][i];
+            MA[i][i] = 1;
+        }
+    }
+
+    if (ERRO) {
+        MessageDlg("Matriz Singular", mtCustom, mbOK, 0);
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        std::copy_n(MI[i].begin(), n, MA[i].begin());
+}
+
+double VERIFICAFORMATOE(const std::string& S) {
+    double v = 0;
+    if (TryStrToFloat(S, v)) return v;
+    if (const size_t p = S.find('.'); p != std::string::npos) {
+        std::string t = S;
+        t[p] = ',';
+        if (TryStrToFloat(t, v)) return v;
+    }
+    if (const size_t p = S.find(','); p != std::string::npos) {
+        std::string t = S;
+        t[p] = '.';
+        if (TryStrToFloat(t, v)) return v;
+    }
+    return 0;
+}

@@ -1,0 +1,392 @@
+// The run-time library: number formats (fields, legend, result files), text to
+// number in both decimal separators, the time of day and text files.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/rtl.h"
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+const double kDenormMin = std::numeric_limits<double>::denorm_min();
+const double kMax = std::numeric_limits<double>::max();
+
+// Every test starts and ends with "." as the decimal separator.
+class Rtl : public ::testing::Test {
+  protected:
+    void SetUp() override { SetDecimalSeparator('.'); }
+    void TearDown() override { SetDecimalSeparator('.'); }
+};
+
+struct FormatCase {
+    double value;
+    const char* text;
+};
+
+std::string describe(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
+TEST_F(Rtl, FloatToStrWritesFifteenDigitsWithoutTrailingZeros) {
+    const FormatCase cases[] = {
+        {0.0, "0"},
+        {-0.0, "0"}, // a field never shows "-0"
+        {1.0, "1"},
+        {-1.5, "-1.5"},
+        {100.0, "100"},
+        {0.1, "0.1"},
+        {1.0 / 3.0, "0.333333333333333"},
+        {2.0 / 3.0, "0.666666666666667"},
+        {123456.789, "123456.789"},
+        {-0.00125, "-0.00125"},
+        {1e14, "100000000000000"},
+        {999999999999999.0, "999999999999999"},
+        // limits of the fixed notation, judged on the rounded value
+        {1e15, "1E15"},
+        {999999999999999.9, "1E15"},
+        {1e-5, "0.00001"},
+        {std::nextafter(1e-5, 0.0), "0.00001"},
+        {9.9999e-6, "9.9999E-6"},
+        {1e-6, "1E-6"},
+        // the shortest mantissa and a bare exponent
+        {1e-20, "1E-20"},
+        {1.5e-7, "1.5E-7"},
+        {-1.5e-7, "-1.5E-7"},
+        {2e20, "2E20"},
+        {1.234567890123456e20, "1.23456789012346E20"},
+        {kMax, "1.79769313486232E308"},
+        {kDenormMin, "4.94065645841247E-324"},
+        // rounding up to a new power of ten
+        {std::nextafter(1.0, 0.0), "1"},
+        {0.99999999999999999, "1"},
+        {9.9999999999999995e-21, "1E-20"},
+        // an exact tie at the sixteenth digit rounds away from zero
+        {1234567890123445.0, "1.23456789012345E15"},
+        {-1234567890123445.0, "-1.23456789012345E15"},
+        {kNaN, "Nan"},
+        {kInf, "+Inf"},
+        {-kInf, "-Inf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FloatToStr(c.value), c.text) << describe(c.value);
+}
+
+TEST_F(Rtl, FormatFloatWritesFourSignificantDigitsAndASignedExponent) {
+    const FormatCase cases[] = {
+        {1234.5, "1.235E+03"}, // tie: away from zero
+        {1234.4, "1.234E+03"}, {-4e-7, "-4.000E-07"},
+        {0.0, "0.000E+00"},    {-0.0, "0.000E+00"},
+        {1.0625, "1.063E+00"}, {-1.0625, "-1.063E+00"},
+        {9.9996, "1.000E+01"}, // a new power of ten
+        {9.9994, "9.999E+00"}, {0.00099996, "1.000E-03"},
+        {1e100, "1.000E+100"}, {kDenormMin, "4.941E-324"},
+        {kNaN, "Nan"},         {kInf, "+Inf"},
+        {-kInf, "-Inf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatFloat("0.000E+00", c.value), c.text) << describe(c.value);
+    EXPECT_EQ(FormatFloat("0.0E-0", 12.0), "1.2E1");
+    EXPECT_EQ(FormatFloat("0.0E-0", 0.12), "1.2E-1");
+    EXPECT_THROW(FormatFloat("#,##0.00", 1.0), EConvertError);
+}
+
+TEST_F(Rtl, FloatToStr24IsTheResultFileField) {
+    const FormatCase cases[] = {
+        {1.5, " 1.5000000000000000E+000"},
+        {-1.25e-3, "-1.2500000000000000E-003"},
+        {0.0, " 0.0000000000000000E+000"},
+        {-0.0, "-0.0000000000000000E+000"},
+        {0.1, " 1.0000000000000001E-001"},
+        // the start value of the solver is the double nearest to 1e-20
+        {1e-20, " 9.9999999999999995E-021"},
+        {9.99999999999999999e5, " 1.0000000000000000E+006"},
+        {std::nextafter(1e6, 0.0), " 9.9999999999999988E+005"},
+        {std::nextafter(1.0, 0.0), " 9.9999999999999989E-001"},
+        {-123456789.0, "-1.2345678900000000E+008"},
+        {1e100, " 1.0000000000000000E+100"},
+        {kMax, " 1.7976931348623157E+308"},
+        {kDenormMin, " 4.9406564584124654E-324"},
+        // 1 + 2^-17 has 18 significant digits and ends in 5: away from zero
+        {1.0 + 1.0 / 131072.0, " 1.0000076293945313E+000"},
+        {kNaN, "                     Nan"},
+        {kInf, "                    +Inf"},
+        {-kInf, "                    -Inf"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FloatToStr24(c.value), c.text) << describe(c.value);
+        EXPECT_EQ(FloatToStr24(c.value).size(), 24u);
+    }
+    // The files always use ".", whatever the locale.
+    SetDecimalSeparator(',');
+    EXPECT_EQ(FloatToStr24(-1.25e-3), "-1.2500000000000000E-003");
+}
+
+TEST_F(Rtl, TextsTakeTheLocaleDecimalSeparator) {
+    SetDecimalSeparator(',');
+    EXPECT_EQ(FloatToStr(-1.5), "-1,5");
+    EXPECT_EQ(FloatToStr(1.5e-7), "1,5E-7");
+    EXPECT_EQ(FloatToStr(0.00001), "0,00001");
+    EXPECT_EQ(FloatToStr(2e20), "2E20");
+    EXPECT_EQ(FormatFloat("0.000E+00", 1234.5), "1,235E+03");
+    EXPECT_EQ(StrToFloat("2,5"), 2.5);
+    EXPECT_THROW(StrToFloat("2.5"), EConvertError);
+}
+
+struct ParseCase {
+    char sep;
+    const char* text;
+    double value;
+};
+
+TEST_F(Rtl, StrToFloatAcceptsSignSeparatorExponentAndBlanksAround) {
+    const ParseCase cases[] = {
+        {'.', "2.5", 2.5},           {'.', " 2.5 ", 2.5},  {'.', "\t-2.5\t", -2.5},
+        {'.', "+2.5", 2.5},          {'.', "1e3", 1000.0}, {'.', "1E+3", 1000.0},
+        {'.', "-1.5e-3", -1.5e-3},   {'.', ".5", 0.5},     {'.', "5.", 5.0},
+        {'.', "007", 7.0},           {'.', "1e-400", 0.0}, {',', "2,5", 2.5},
+        {',', " -1,5E-3 ", -1.5e-3}, {',', "1e3", 1000.0}, {',', "42", 42.0},
+    };
+    for (const auto& c : cases) {
+        SetDecimalSeparator(c.sep);
+        EXPECT_EQ(StrToFloat(c.text), c.value) << c.text << " with " << c.sep;
+        double v = -1;
+        EXPECT_TRUE(TryStrToFloat(c.text, v));
+        EXPECT_EQ(v, c.value);
+    }
+}
+
+TEST_F(Rtl, StrToFloatRejectsEveryOtherText) {
+    const std::pair<char, const char*> cases[] = {
+        {'.', ""},        {'.', "  "},    {'.', "-"},     {'.', "+"},       {'.', "abc"},
+        {'.', "2.5x"},    {'.', "2 5"},   {'.', "1e"},    {'.', "1e+"},     {'.', "e3"},
+        {'.', "."},       {'.', "--1"},   {'.', "1,5"},   {'.', "1,000.5"}, {'.', "Nan"},
+        {'.', "Inf"},     {'.', "0x10"},  {'.', "1e400"}, {'.', "1.2.3"},   {',', "2.5"},
+        {',', "1.000,5"}, {',', "1,2,3"}, {',', "."},
+    };
+    for (const auto& [sep, text] : cases) {
+        SetDecimalSeparator(sep);
+        double v = 123;
+        EXPECT_FALSE(TryStrToFloat(text, v)) << "\"" << text << "\" with " << sep;
+        EXPECT_EQ(v, 123) << "a failed conversion leaves the value alone";
+        EXPECT_THROW(StrToFloat(text), EConvertError) << text;
+    }
+    try {
+        StrToFloat("abc");
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "\"abc\" is an invalid float");
+    }
+}
+
+TEST_F(Rtl, StrToIntAcceptsOnlyDecimalDigitsIn32Bits) {
+    const std::pair<const char*, int> good[] = {
+        {"42", 42}, {" -7 ", -7}, {"+3", 3}, {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
+        {"007", 7},
+    };
+    for (const auto& [text, value] : good)
+        EXPECT_EQ(StrToInt(text), value) << text;
+    for (const char* text : {"", "-", "1.0", "1e3", "12a", "2147483648", "-2147483649",
+                             "99999999999999999999", "0x1F", "1 2"}) {
+        int v = 5;
+        EXPECT_FALSE(TryStrToInt(text, v)) << text;
+        EXPECT_EQ(v, 5);
+        EXPECT_THROW(StrToInt(text), EConvertError) << text;
+    }
+    try {
+        StrToInt("1.0");
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "\"1.0\" is an invalid integer");
+    }
+    EXPECT_EQ(IntToStr(-12), "-12");
+}
+
+TEST_F(Rtl, LocaleFromTheEnvironmentLeavesPrintfInTheCLocale) {
+    const char* old = std::getenv("LC_ALL");
+    const std::string saved = old ? old : "";
+    setenv("LC_ALL", "C.UTF-8", 1);
+    SetDecimalSeparator(',');
+    InitLocaleFromEnvironment();
+    EXPECT_EQ(DecimalSeparator(), '.');
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    // A locale with a decimal comma, when the machine has one.
+    for (const char* name : {"pt_BR.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8"}) {
+        if (std::setlocale(LC_ALL, name) == nullptr) continue;
+        setenv("LC_ALL", name, 1);
+        InitLocaleFromEnvironment();
+        EXPECT_EQ(DecimalSeparator(), ',') << name;
+        EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%.1f", 2.5);
+        EXPECT_STREQ(buf, "2.5");
+        break;
+    }
+    if (old)
+        setenv("LC_ALL", saved.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+    std::setlocale(LC_ALL, "C");
+}
+
+TDateTime local_time(int h, int m, int s) {
+    std::tm tm{};
+    tm.tm_year = 2024 - 1900;
+    tm.tm_mon = 2;
+    tm.tm_mday = 5;
+    tm.tm_hour = h;
+    tm.tm_min = m;
+    tm.tm_sec = s;
+    tm.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+}
+
+TDateTime fixed_clock() {
+    return local_time(7, 5, 9) + std::chrono::milliseconds(870);
+}
+
+TEST_F(Rtl, TimeOfDayHasTwoDigitsPerField) {
+    EXPECT_EQ(TimeToStr(local_time(9, 5, 3)), "09:05:03");
+    EXPECT_EQ(TimeToStr(local_time(23, 59, 59) + std::chrono::milliseconds(999)), "23:59:59");
+    EXPECT_EQ(TimeToStr(local_time(0, 0, 0)), "00:00:00");
+    SetClockForTesting(fixed_clock);
+    EXPECT_EQ(TimeToStr(Now()), "07:05:09");
+    SetClockForTesting(nullptr);
+    const TDateTime a = local_time(10, 0, 0);
+    EXPECT_EQ(MilliSecondsBetween(a + std::chrono::microseconds(1234567), a), 1234);
+    EXPECT_EQ(MilliSecondsBetween(a, a + std::chrono::milliseconds(25)), 25);
+}
+
+// ---------------------------------------------------------------- files
+
+class RtlFile : public Rtl {
+  protected:
+    std::filesystem::path dir;
+    void SetUp() override {
+        Rtl::SetUp();
+        char tmpl[] = "/tmp/tessaron-rtl-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir);
+        Rtl::TearDown();
+    }
+    std::string path(const char* name) const { return (dir / name).string(); }
+    static std::string bytes(const std::string& p) {
+        std::ifstream f(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    }
+    static void put(const std::string& p, const std::string& content) {
+        std::ofstream(p, std::ios::binary) << content;
+    }
+};
+
+TEST_F(RtlFile, LinesEndInCrLfAndReadBackWithoutThem) {
+    TextFile f;
+    f.AssignFile(path("Parâmetros.txt"));
+    f.Rewrite();
+    f.WriteLn("Nó     1");
+    f.WriteLn("");
+    f.WriteLn("fim");
+    f.CloseFile();
+    EXPECT_EQ(bytes(path("Parâmetros.txt")), "Nó     1\r\n\r\nfim\r\n");
+
+    f.Append();
+    f.WriteLn("mais");
+    f.CloseFile();
+    f.Reset();
+    std::vector<std::string> lines;
+    while (!f.Eof())
+        lines.push_back(f.ReadLn());
+    f.CloseFile();
+    EXPECT_EQ(lines, (std::vector<std::string>{"Nó     1", "", "fim", "mais"}));
+
+    // Rewrite empties an existing file.
+    f.Rewrite();
+    f.CloseFile();
+    EXPECT_EQ(bytes(path("Parâmetros.txt")), "");
+}
+
+TEST_F(RtlFile, ReadsLfAndCrLfLinesAndALastLineWithoutEnd) {
+    put(path("in.txt"), "a\nb\r\nc\rd\r\nlast");
+    TextFile f;
+    f.AssignFile(path("in.txt"));
+    f.Reset();
+    EXPECT_EQ(f.ReadLn(), "a");
+    EXPECT_EQ(f.ReadLn(), "b");
+    EXPECT_EQ(f.ReadLn(), "c\rd"); // a lone CR is no line end
+    EXPECT_FALSE(f.Eof());
+    EXPECT_EQ(f.ReadLn(), "last");
+    EXPECT_TRUE(f.Eof());
+    EXPECT_THROW(f.ReadLn(), EInOutError);
+    f.CloseFile();
+}
+
+TEST_F(RtlFile, AppendCreatesAMissingFile) {
+    TextFile f;
+    f.AssignFile(path("novo.txt"));
+    f.Append();
+    f.WriteLn("x");
+    f.CloseFile();
+    EXPECT_EQ(bytes(path("novo.txt")), "x\r\n");
+}
+
+TEST_F(RtlFile, EveryFailureRaisesAnInOutError) {
+    TextFile f;
+    f.AssignFile(path("missing.txt"));
+    EXPECT_THROW(f.Reset(), EInOutError);
+    f.AssignFile(path("no-such-folder/out.txt"));
+    EXPECT_THROW(f.Rewrite(), EInOutError);
+    EXPECT_THROW(f.Append(), EInOutError);
+    EXPECT_THROW(f.WriteLn("x"), EInOutError); // never opened
+    EXPECT_THROW(f.CloseFile(), EInOutError);
+    f.AssignFile(dir.string()); // a folder is no text file
+    EXPECT_THROW(f.Rewrite(), EInOutError);
+
+    f.AssignFile(path("out.txt"));
+    f.Rewrite();
+    EXPECT_THROW(f.ReadLn(), EInOutError); // open for writing
+    EXPECT_THROW(f.Eof(), EInOutError);
+    f.CloseFile();
+    EXPECT_THROW(f.CloseFile(), EInOutError); // closed twice
+    f.Reset();
+    EXPECT_THROW(f.WriteLn("x"), EInOutError); // open for reading
+    f.CloseFile();
+
+    // A full device: the write or at the latest the close reports it.
+    if (std::filesystem::exists("/dev/full")) {
+        TextFile full;
+        full.AssignFile("/dev/full");
+        full.Rewrite();
+        EXPECT_THROW(
+            {
+                for (int i = 0; i < 10000; ++i)
+                    full.WriteLn("linha de teste");
+                full.CloseFile();
+            },
+            EInOutError);
+    }
+    try {
+        TextFile g;
+        g.AssignFile(path("missing.txt"));
+        g.Reset();
+        FAIL();
+    } catch (const EInOutError& e) {
+        EXPECT_NE(std::string(e.what()).find("missing.txt"), std::string::npos) << e.what();
+    }
+}
+
+} // namespace
