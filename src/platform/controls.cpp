@@ -114,7 +114,9 @@ TControl::TControl(TWinControl* parent, std::string name) : name_(std::move(name
     if (parent_) parent_->AddChild(this);
 }
 
-TControl::~TControl() = default;
+TControl::~TControl() {
+    if (peer_) peer_->Destroyed(*this);
+}
 
 TForm* TControl::OwnerForm() {
     TControl* c = this;
@@ -181,6 +183,10 @@ void TLabeledEdit::SetLabelCaption(const std::string& s) {
 
 void TLabeledEdit::SetLabelPosition(TLabelPosition p) {
     label_position_ = p;
+    Changed(Prop::Caption2);
+}
+void TLabeledEdit::SetLabelFont(const TFont& f) {
+    label_font_ = f;
     Changed(Prop::Caption2);
 }
 

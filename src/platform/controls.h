@@ -158,7 +158,7 @@ enum class Prop {
     ActivePage,
     Canvas,     // image drawing record
     Invalidate, // drawing control: repaint requested
-    Caption2,   // labelled edit: label text / position
+    Caption2,   // labelled edit: label text / position / font
     LinesAppended,
 };
 
@@ -166,6 +166,9 @@ class ControlPeer {
   public:
     virtual ~ControlPeer() = default;
     virtual void Changed(TControl& control, Prop what) = 0;
+    // The control is being destroyed (called from ~TControl, so only its
+    // identity is still valid): the peer must let go of it.
+    virtual void Destroyed(TControl& /*control*/) {}
 };
 
 // ---------------------------------------------------------------- strings
@@ -324,10 +327,14 @@ class TLabeledEdit : public TEdit {
     TLabelPosition LabelPosition() const { return label_position_; }
     void SetLabelPosition(TLabelPosition p);
     int LabelSpacing = 3;
+    // The font of the caption beside the edit (the edit's text takes Font()).
+    const TFont& LabelFont() const { return label_font_; }
+    void SetLabelFont(const TFont& f);
 
   private:
     std::string label_caption_;
     TLabelPosition label_position_ = lpAbove;
+    TFont label_font_;
 };
 
 class TCheckBox : public TControl {

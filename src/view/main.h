@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "numerics/Funcoes.h"
@@ -34,9 +35,9 @@ extern TVetorE PZ;  // right-hand side, 3·NNOS
 extern TVetorE RES; // solution, 3·NNOS; after a plate analysis empty, else the influence surface
 
 // ---------------------------------------------------------------- plate results
-extern TVetorE DZ, RX, RY;   // per node
-extern TVetorE VKT, VMT;     // 3 per node: xx, yy, xy
-extern TVetorE VGT, VQT, VQTD; // 2 per node: xz, yz
+extern TVetorE DZ, RX, RY;                 // per node
+extern TVetorE VKT, VMT;                   // 3 per node: xx, yy, xy
+extern TVetorE VGT, VQT, VQTD;             // 2 per node: xz, yz
 extern TVetorI VNO0, VELEM0, VNO1, VELEM1; // where the shear force changes sign
 extern int32_t VNDIS0, VNDIS1;
 
@@ -46,6 +47,15 @@ extern int32_t NRESADJOINT;
 
 // ---------------------------------------------------------------- colour legend
 extern TVetorE LEG; // 14 bounds of the 13 colour classes
+
+// ---------------------------------------------------------------- mesh version
+// Results belong to the mesh they were computed on. MESHVERSION advances with every
+// generation of the mesh from a changed slab table, element order, "Novo" or "Abrir"
+// (GeradorMalha advances it; the regeneration that ends a result display puts it
+// back). The plate analysis stamps its results with PLATERESULTSVERSION :=
+// MESHVERSION; results of another version are not displayed.
+extern int64_t MESHVERSION;
+extern int64_t PLATERESULTSVERSION;
 
 // ---------------------------------------------------------------- the plate view
 extern double COORDXMIN, COORDXMAX, COORDYMIN, COORDYMAX;
@@ -61,13 +71,225 @@ class TForm1 : public TForm {
 
     // ------------------------------------------------ controls
     // (declared by the start-up/shell code, with their layout in main.cpp)
+    TMainMenu* MainMenu1 = nullptr;
+    TMenuItem* MenuItem1 = nullptr; // "Arquivo"
+    TMenuItem* Novo1 = nullptr;
+    TMenuItem* Abrir1 = nullptr;
+    TMenuItem* Salvarcomo1 = nullptr;
+    TMenuItem* Salvar1 = nullptr;
+    TMenuItem* MenuItem7 = nullptr;  // "Dados de Entrada"
+    TMenuItem* MenuItem8 = nullptr;  // "Geometria"
+    TMenuItem* MenuItem11 = nullptr; // "Material"
+    TMenuItem* MenuItem12 = nullptr; // "Condições de contorno"
+    TMenuItem* MenuItem13 = nullptr; // "Carregamentos"
+    TMenuItem* MenuItem14 = nullptr; // "Veículo-Tipo"
+    TMenuItem* MenuItem9 = nullptr;  // "Opções"
+    TMenuItem* MenuItem10 = nullptr; // "Sobre"
+
+    // The file dialogs of the project operations (module Arquivo).
+    std::unique_ptr<TOpenDialog> OpenDialog1 = [] {
+        auto d = std::make_unique<TOpenDialog>();
+        d->Filter = "Arquivos texto|*.txt";
+        return d;
+    }();
+    std::unique_ptr<TSaveDialog> SaveDialog1 = [] {
+        auto d = std::make_unique<TSaveDialog>();
+        d->Filter = "Arquivos Tessaron|*.txt";
+        d->DefaultExt = "txt";
+        return d;
+    }();
+
+    // The plate view, 750 x 750 design pixels.
+    TOpenGLControl* GLArea1 = nullptr;
+
+    // Legend: Cor1 (lowest class, dark red) to Cor13 (highest, violet); the
+    // label between Cor k and Cor k+1 is lblLeg k.
+    TGroupBox* GroupBox1 = nullptr; // " Legenda "
+    TShape *Cor1 = nullptr, *Cor2 = nullptr, *Cor3 = nullptr, *Cor4 = nullptr, *Cor5 = nullptr;
+    TShape *Cor6 = nullptr, *Cor7 = nullptr, *Cor8 = nullptr, *Cor9 = nullptr, *Cor10 = nullptr;
+    TShape *Cor11 = nullptr, *Cor12 = nullptr, *Cor13 = nullptr;
+    TLabel* lblLegMax = nullptr;
+    TLabel *lblLeg12 = nullptr, *lblLeg11 = nullptr, *lblLeg10 = nullptr, *lblLeg9 = nullptr;
+    TLabel *lblLeg8 = nullptr, *lblLeg7 = nullptr, *lblLeg6 = nullptr, *lblLeg5 = nullptr;
+    TLabel *lblLeg4 = nullptr, *lblLeg3 = nullptr, *lblLeg2 = nullptr, *lblLeg1 = nullptr;
+    TLabel* lblLegMin = nullptr;
+    TLabeledEdit* txtMaxLeg = nullptr; // "Máx."
+    TLabeledEdit* txtMinLeg = nullptr; // "Mín."
+    TButton* btAlterar = nullptr;
+
+    // Cursor coordinates.
+    TGroupBox* GroupBox3 = nullptr; // " Coordenadas "
+    TLabeledEdit* txtPontoX = nullptr;
+    TLabeledEdit* txtPontoY = nullptr;
+
+    // Processing report.
+    TLabel* Label1 = nullptr; // "RELATÓRIO DE PROCESSAMENTO"
+    TMemo* Memo = nullptr;
+
+    // View switches.
+    TGroupBox* GroupBox2 = nullptr; // " Visualização "
+    TRadioButton* rbtGeometria = nullptr;
+    TRadioButton* rbtMalha = nullptr;
+    TRadioButton* rbtResultados = nullptr;
+    TCheckBox* chkNElementos = nullptr;
+    TCheckBox* chkNNos = nullptr;
+    TCheckBox* chkCContorno = nullptr;
+    TCheckBox* chkPMateriais = nullptr;
+    TCheckBox* chkCarregamento = nullptr; // shown on tab 0
+    TCheckBox* chkIDLajes = nullptr;
+    TCheckBox* chkVeiculoTipo = nullptr; // same place as chkCarregamento, shown on tab 1
+    TLabel* lblResolucao = nullptr;
+    TTrackBar* TBResolucao = nullptr;      // colour-map subdivision factor, 1 to 20
+    TCheckBox* chkGridCalcPlaca = nullptr; // " Grid"
+
+    // Processing tabs: 0 plate analysis, 1 influence surface.
+    TPageControl* PCTipoProcessamento = nullptr;
+    TTabSheet* CalcPlaca = nullptr;
+    TPanel* Panel4 = nullptr;
+    TLabeledEdit* txtNoRes = nullptr;
+    TLabeledEdit* txtValor = nullptr;
+    TLabel* Label2 = nullptr;         // "Variável:"
+    TComboBox* cmbVariavel = nullptr; // the 13 plate result variables
+    TButton* btCalcularPlaca = nullptr;
+    TTabSheet* SupInfl = nullptr;
+    TPanel* Panel5 = nullptr;
+    TLabeledEdit* txtNo = nullptr;
+    TLabel* Label5 = nullptr;          // "Elemento:"
+    TComboBox* cmbElemento = nullptr;  // "média", then the elements at the node
+    TLabel* Label4 = nullptr;          // "Variável:"
+    TComboBox* cmbVariavelM = nullptr; // Mx, My, Qxz, Qyz
+    TButton* btCalcularSuperficie = nullptr;
+
+    // Vehicle effort, shown with tab 1.
+    TGroupBox* GBCalcEsf = nullptr;
+    TLabel* lblResolucao1 = nullptr;
+    TLabeledEdit* txtPosicaoVTX = nullptr;
+    TLabeledEdit* txtPosicaoVTY = nullptr;
+    TButton* btCalcularEsforco = nullptr;
+    TLabeledEdit* txtEsforco = nullptr;
 
     // ------------------------------------------------ shell: menus, tab switch
+    void Novo1Click(TObject* Sender);
+    void Abrir1Click(TObject* Sender);
+    void Salvarcomo1Click(TObject* Sender);
+    void Salvar1Click(TObject* Sender);
+    void MenuItem8Click(TObject* Sender);  // Form2
+    void MenuItem11Click(TObject* Sender); // Form4
+    void MenuItem12Click(TObject* Sender); // Form5
+    void MenuItem13Click(TObject* Sender); // Form6
+    void MenuItem14Click(TObject* Sender); // Form8
+    void MenuItem9Click(TObject* Sender);  // Form3
+    void MenuItem10Click(TObject* Sender); // Form7, modal; also the show event
+    void PCTipoProcessamentoChange(TObject* Sender);
     // ------------------------------------------------ slabs: CarregacmbLajes
+    void CarregacmbLajes(TObject* Sender);
     // ------------------------------------------------ plate analysis
+    void TipoDePlaca(TObject* Sender); // PRECISAO, KAPPA, Gauss rules of the element order
+    void btCalcularPlacaClick(TObject* Sender);
+    void CalcularPlaca(TObject* Sender);
+    void AplicaMaterial(TObject* Sender);           // E, NI per element
+    void MatrizDeRigidez(TObject* Sender);          // KTL, KTC, KTV, NNULL
+    void VetorForcasNodais(TObject* Sender);        // PZ
+    void AplicaCondicoesDeContorno(TObject* Sender); // zeroes restrained PZ and KTV entries
+    void EsforcosPlaca(TObject* Sender); // solve, nodal results, internal forces, result files
+    void CarregaMatrizes(TObject* Sender); // sizes and zeroes DZ ... VGT for NNOS
+    // Adds a line to the processing report and processes pending events.
+    void report_line(const std::string& line);
+    // True while an analysis runs (a plate analysis from its click to the end
+    // of its steps, an error included). The run processes pending events
+    // after each report line: handlers that would change the model, the mesh
+    // or the options, or start another run, test it and do nothing meanwhile.
+    static bool analysis_running;
+    // The coordinate list of the chosen element order for NELEM elements,
+    // NELEM 9n^2 entries of 16 bytes, fits in NNULL (32-bit) and in the
+    // machine's memory; otherwise shows a warning box and returns false.
+    bool stiffness_list_fits();
+    // The result-file switch as read at the start of the current run.
+    bool run_result_files = false;
     // ------------------------------------------------ plate view and display lists
+    // Repaints GLArea1: clears to (0.86, 0.86, 0.86) and replays the lists whose view
+    // switch is on (numbers and order in view/gl_lists.h). Also its paint handler.
+    void Desenho(TObject* Sender);
+    // Fits the view window (COORDXMIN ...) to the nodes and the origin and loads it.
+    void Escala();
+    // Text at a model point in GLUT's Times Roman 24, in the current colour.
+    void glWrite(float X, float Y, const std::string& TEXTO);
+    // Left drag: zoom rectangle, right drag: pan, left click: fit; X, Y in pixels from
+    // the control's top-left corner.
+    void GLArea1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void GLArea1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void GLArea1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void DesenhoMalha(TObject* Sender); // mesh, then node and element numbers, then the fit
+    void DesenhoLajes(TObject* Sender); // slabs from GridLajes, then their names
+    void TextoLajes(TObject* Sender);
+    void TextoNos(TObject* Sender);
+    void TextoElementos(TObject* Sender);
+    void TextoMateriais(TObject* Sender);      // material labels, from GridMateriais
+    void DesenhoCContorno(TObject* Sender);    // supports, from GridCContorno
+    void DesenhoCarregamento(TObject* Sender); // loads, from GridConcentrada and GridDistribuida
+    void DesenhoVeiculo(TObject* Sender);      // design vehicle, from Form8
     // ------------------------------------------------ colour map and results view
+    // The colour of VALOR's class on the current LEG.
+    void RetornaCor(double VALOR, double& R, double& G, double& B);
+    // Colour map list of a nodal field (one value per row of NOS) on the current mesh;
+    // fits the view. Needs LEG.
+    void DesenhoMalhaCor(const TVetorE& LISTA);
+    // LEG and the 14 bound labels: the typed range when both txtMaxLeg and txtMinLeg
+    // hold text (a text that does not convert raises before anything changes), else
+    // the range of the first n values of LISTA.
+    void set_legend(const TVetorE& LISTA, int n);
+    void CPVerResultadoCPlaca(TObject* Sender); // the chosen result variable as a colour map
+    void cmbVariavelChange(TObject* Sender);    // also txtNoRes and TBResolucaoChange
+    void btAlterarClick(TObject* Sender);
+    void TBResolucaoChange(TObject* Sender); // also the click of chkGridCalcPlaca
     // ------------------------------------------------ influence surfaces and vehicle effort
+    void CPVerResultadoS(TObject* Sender); // the influence surface in RES as a colour map
+    // The checks, then one influence-surface run, its view and a repaint.
+    void btCalcularSuperficieClick(TObject* Sender);
+    void CalcularSuperficie(TObject* Sender); // material, stiffness, adjoint rows and solves
+    void txtNoChange(TObject* Sender);        // refills cmbElemento for the typed node
+    void cmbElementoChange(TObject* Sender);  // also cmbVariavelM: the run again while a surface exists
+    void txtPosicaoVTXChange(TObject* Sender); // also txtPosicaoVTY: redraws the vehicle
+    // PZ (zeroed), PZADJOINT and NRESADJOINT: one row per element holding the node of the
+    // run, in ascending element order, whose dot product with a nodal vector is that
+    // element's chosen internal force at the node.
+    void VetorForcasNodaisAdjointMethod(TObject* Sender);
+    // One solve per adjoint row with the supports imposed, the influence-surface file,
+    // and the chosen surface (one row or the mean) in the w entries of RES.
+    void EsforcosPlacaAdjointMethod(TObject* Sender);
+    // The element whose quadrilateral holds the point (sides included; the highest number
+    // wins), or -1.
+    int32_t ELEMENTO(double PONTOX, double PONTOY);
+    // The nodal field LISTAGEM at a point, by the polynomial in x, y fitted through the
+    // element's nodal values; 0 outside the deck.
+    double VALORZ(double PONTOX, double PONTOY, const TVetorE& LISTAGEM);
+    void btCalculoEsforcoClick(TObject* Sender); // the design vehicle's effort into txtEsforco
+
+    // A surface belongs to the mesh of its run: RES holds one while it is stamped with
+    // the current MESHVERSION, covers 3 NNOS entries and has its rotation entries at 0
+    // (as only a surface run leaves them). -1: no surface.
+    int64_t surface_mesh_version = -1;
+    bool surface_exists() const;
+    // cmbElemento lists the elements holding the node typed in txtNo on the mesh of
+    // element_list_mesh_version; a list of another mesh is refilled before a run.
+    int64_t element_list_mesh_version = -1;
+    std::string element_list_node_text;
+    // Refills cmbElemento ("média", then the elements holding the typed node); with
+    // keep_choice the item of the same text stays selected when it is still listed.
+    void fill_element_list(bool keep_choice);
+    // The choices of the run in progress, taken at its click, so that typing while the
+    // run processes pending events cannot mix two nodes or two forces in one run.
+    struct InfluenceChoice {
+        std::string node_text; // txtNo
+        int variable = 0;      // cmbVariavelM item: 0 Mx, 1 My, 2 Qxz, 3 Qyz
+        int element = 0;       // cmbElemento item: 0 "média", k >= 1 row k - 1
+    };
+    InfluenceChoice influence_choice;
+    void take_influence_choice();
+    // The element of each adjoint row, in row order (the titles of the surface file).
+    TVetorI adjoint_elements;
+    // "Matriz Singular" is shown at most once per click of "Calcular Esforço".
+    bool singular_fit_reported = false;
 };
 
 extern TForm1* Form1;

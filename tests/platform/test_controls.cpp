@@ -205,4 +205,21 @@ TEST_F(Controls, MemoLinesAndMenus) {
     EXPECT_EQ(form.Menu()->Items(0)->Items(0)->Caption(), "Novo");
 }
 
+TEST_F(Controls, LabelledEditCaptionHasItsOwnFont) {
+    struct Peer : ControlPeer {
+        std::vector<Prop> seen;
+        void Changed(TControl&, Prop p) override { seen.push_back(p); }
+    } peer;
+    auto* e = form.Create<TLabeledEdit>("txt", 0, 0, 61, 24);
+    e->SetPeer(&peer);
+    TFont f;
+    f.Style = fsBold;
+    f.Color = clRed;
+    e->SetLabelFont(f);
+    EXPECT_EQ(e->LabelFont(), f);
+    EXPECT_EQ(e->Font(), TFont{});
+    EXPECT_EQ(peer.seen, std::vector<Prop>{Prop::Caption2});
+    e->SetPeer(nullptr);
+}
+
 } // namespace

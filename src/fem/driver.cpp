@@ -1,0 +1,60 @@
+// The plate-analysis driver: the button "Calcular Placa" and the order of the
+// analysis steps, each followed by its line in the processing report.
+#include "model/condicoescontorno.h"
+#include "model/opcoes.h"
+#include "platform/rtl.h"
+#include "view/main.h"
+
+bool TForm1::analysis_running = false;
+
+namespace {
+
+// Holds the run lock for one run and releases it on every exit, an error
+// that ends the run included.
+struct RunLock {
+    RunLock() { TForm1::analysis_running = true; }
+    ~RunLock() { TForm1::analysis_running = false; }
+    RunLock(const RunLock&) = delete;
+    RunLock& operator=(const RunLock&) = delete;
+};
+
+} // namespace
+
+void TForm1::report_line(const std::string& line) {
+    Memo->Lines().Add(line);
+    Application->ProcessMessages();
+}
+
+void TForm1::btCalcularPlacaClick(TObject* Sender) {
+    // A click taken while the run processes pending events would rebuild
+    // every shared array under the steps still to come.
+    if (analysis_running) return;
+    if (Form5->GridCContorno->RowCount() == 2) {
+        MessageDlg("Inserir condições de contorno!!!", mtWarning, mbOK | mbCancel, 0);
+        return;
+    }
+    if (!stiffness_list_fits()) return;
+    {
+        RunLock lock;
+        // Read once: a change while the run processes pending events must
+        // not reach files that were never opened.
+        run_result_files = Form3->chkArquivoPlaca->Checked();
+        Memo->Lines().Clear();
+        report_line("Início do Processamento: " + TimeToStr(Now()));
+        CalcularPlaca(Sender);
+    }
+    // The display processes no events and ends by regenerating the mesh,
+    // which the run lock would refuse.
+    CPVerResultadoCPlaca(Sender);
+}
+
+void TForm1::CalcularPlaca(TObject* Sender) {
+    AplicaMaterial(Sender);
+    report_line("Gerando matriz de rigidez...");
+    MatrizDeRigidez(Sender);
+    report_line("Matriz de rigidez criada: " + TimeToStr(Now()));
+    report_line("Gerando vetor de esforços nodais...");
+    VetorForcasNodais(Sender);
+    report_line("Vetor de esforços nodais gerado: " + TimeToStr(Now()));
+    EsforcosPlaca(Sender);
+}

@@ -1,0 +1,56 @@
+#include "model/Tessaron.h"
+
+#include <cstdio>
+
+#include "model/carregamento.h"
+#include "model/condicoescontorno.h"
+#include "model/geometria.h"
+#include "model/materiais.h"
+#include "model/opcoes.h"
+#include "model/sobre.h"
+#include "model/veiculotipo.h"
+#include "platform/controls.h"
+#include "platform/gl/gl_binding.h"
+#include "platform/gl/startup.h"
+#include "platform/rtl.h"
+#include "view/main.h"
+
+void CreateTessaronForms() {
+    Application->CreateForm(Form1);
+    Application->CreateForm(Form2);
+    Application->CreateForm(Form3);
+    Application->CreateForm(Form4);
+    Application->CreateForm(Form5);
+    Application->CreateForm(Form6);
+    Application->CreateForm(Form7);
+    Application->CreateForm(Form8);
+}
+
+int RunTessaron(const std::function<void()>& init_toolkit) {
+    return RunTessaron(init_toolkit, tgl::kDefaultOpenGLFile, tgl::DefaultGlutFiles());
+}
+
+int RunTessaron(const std::function<void()>& init_toolkit, const std::string& opengl_file,
+                const std::vector<std::string>& glut_files) {
+    std::string error;
+    if (!tgl::LoadOpenGL(opengl_file, error) || !tgl::LoadGlut(glut_files, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    // Every computation relies on this: a division by zero or an invalid
+    // operation gives an infinity or a NaN, and nothing traps.
+    MaskFloatingPointExceptions();
+
+    Application->Scaled = true;
+    if (init_toolkit) init_toolkit();
+    Application->Initialize();
+    // After the toolkit, which may have set the process locale itself: the
+    // separator comes from the user's locale, printf-style output stays "C".
+    InitLocaleFromEnvironment();
+
+    ResetModuleState();
+    CreateTessaronForms();
+    Application->Run();
+    Application->DestroyForms();
+    return 0;
+}

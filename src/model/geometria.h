@@ -1,0 +1,49 @@
+// Module geometria: the slabs window and the mesh generator. GridLajes is the
+// model's only store of the geometry: one row per slab with its four corners
+// (absolute), the divisions along P1P2 and P2P3, and the thickness.
+#pragma once
+
+#include "platform/controls.h"
+
+class TForm2 : public TForm {
+  public:
+    TForm2();
+
+    TGroupBox* GroupBox1 = nullptr; // "  MALHA  "
+    TImage* Image1 = nullptr;       // slab preview, 250 x 250, y upwards
+    TGroupBox* GroupBox2 = nullptr; // " Pontos "
+    TLabel* Label1 = nullptr;       // row labels "P1" to "P4"
+    TLabel* Label2 = nullptr;
+    TLabel* Label3 = nullptr;
+    TLabel* Label4 = nullptr;
+    TLabeledEdit* txtP1XR = nullptr;
+    TLabeledEdit* txtP1YR = nullptr;
+    TLabeledEdit* txtP2XR = nullptr;
+    TLabeledEdit* txtP2YR = nullptr;
+    TLabeledEdit* txtP3XR = nullptr;
+    TLabeledEdit* txtP3YR = nullptr;
+    TLabeledEdit* txtP4XR = nullptr;
+    TLabeledEdit* txtP4YR = nullptr;
+    TCheckBox* chkRelativaR = nullptr; // P2 to P4 are offsets from P1
+    TGroupBox* GroupBox3 = nullptr;    // " Divisões "
+    TLabeledEdit* txtDivP1P2 = nullptr;
+    TLabeledEdit* txtDivP2P3 = nullptr;
+    TLabeledEdit* txtEspessura = nullptr;
+    TButton* btInserir = nullptr;
+    TButton* btRemover = nullptr;
+    TButton* btLimpar = nullptr;
+    // Columns: name, P1X, P1Y, P2X, P2Y, P3X, P3Y, P4X, P4Y, Div. X, Div. Y, h.
+    TStringGrid* GridLajes = nullptr;
+
+    void Inicio(TObject* Sender);
+    void btInserirClick(TObject* Sender);
+    void btRemoverClick(TObject* Sender);
+    void btLimparClick(TObject* Sender);
+    void DesenhoAux(TObject* Sender);
+    void FormClose(TObject* Sender, TCloseAction& CloseAction);
+    // Rebuilds NOS, ELEM, H, NNOS and NELEM from GridLajes for the element
+    // order ticked in Form3, then the mesh and slab lists, and repaints.
+    void GeradorMalha(TObject* Sender);
+};
+
+extern TForm2* Form2;

@@ -1,0 +1,65 @@
+#include "model/input_tables.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/rtl.h"
+
+int append_rows(TStringGrid& grid, int n) {
+    const int first = grid.RowCount() - 1;
+    grid.SetRowCount(grid.RowCount() + std::max(n, 0));
+    return first;
+}
+
+void append_numbered_rows(TStringGrid& grid, int64_t first, int64_t last,
+                          const std::vector<std::string>& values) {
+    if (last < first) return;
+    // A table cannot count more rows than an int holds.
+    if (last - first + 1 > int64_t(INT32_MAX) - grid.RowCount()) return;
+    // One resize for the whole range: a range over a large mesh stays linear.
+    int row = append_rows(grid, int(last - first + 1));
+    for (int64_t n = first; n <= last; ++n, ++row) {
+        grid.SetCells(0, row, IntToStr(n));
+        for (size_t c = 0; c < values.size(); ++c)
+            grid.SetCells(int(c) + 1, row, values[c]);
+    }
+}
+
+bool remove_selected_row(TStringGrid& grid, int first_col) {
+    const int s = grid.Row();
+    const int last = grid.RowCount() - 1; // the trailing blank row
+    if (s < grid.FixedRows() || s >= last) return false;
+    for (int i = s; i < last; ++i)
+        for (int c = first_col; c < grid.ColCount(); ++c)
+            grid.SetCells(c, i, grid.Cells(c, i + 1));
+    grid.SetRowCount(grid.RowCount() - 1);
+    return true;
+}
+
+void empty_table(TStringGrid& grid) {
+    grid.SetRowCount(2);
+    for (int c = 0; c < grid.ColCount(); ++c)
+        grid.SetCells(c, 1, "");
+}
+
+std::string locale_decimal(const std::string& text_with_point) {
+    std::string s = text_with_point;
+    std::replace(s.begin(), s.end(), '.', DecimalSeparator());
+    return s;
+}
+
+void set_header(TStringGrid& grid, const std::vector<std::string>& texts) {
+    for (size_t c = 0; c < texts.size(); ++c)
+        grid.SetCells(int(c), 0, texts[c]);
+}
+
+void setup_input_table(TStringGrid& grid, int cols, int col_width, int row_height) {
+    grid.SetColCount(cols);
+    grid.SetRowCount(2);
+    grid.SetFixedCols(0);
+    grid.SetFixedRows(1);
+    grid.SetDefaultColWidth(col_width);
+    grid.SetDefaultRowHeight(row_height);
+    grid.RowSelect = true;
+    grid.Editing = false;
+}

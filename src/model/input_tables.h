@@ -1,0 +1,38 @@
+// Operations shared by the input tables of the windows. Every input table has
+// the header row 0 and ends with one trailing blank row, so its data rows are 1
+// to RowCount - 2 and RowCount 2 is an empty table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/controls.h"
+
+// Grows the table by n rows (n >= 0). The former trailing blank row becomes the
+// first new data row, whose number is returned; a new blank row ends the table.
+int append_rows(TStringGrid& grid, int n);
+
+// Appends one row per number from `first` to `last` (none when last < first):
+// the number in column 0, then `values` in columns 1, 2, ...
+void append_numbered_rows(TStringGrid& grid, int64_t first, int64_t last,
+                          const std::vector<std::string>& values);
+
+// Removes the selected data row: every row below it moves up by one in the
+// columns from `first_col` on, and the last row goes. With the trailing blank
+// row (or the header) selected nothing changes. True when a row went.
+bool remove_selected_row(TStringGrid& grid, int first_col = 0);
+
+// Empties the table: RowCount 2 and the cells of row 1 blank; row 0 stays.
+void empty_table(TStringGrid& grid);
+
+// A decimal text written with the locale's separator: "0.2" gives "0,2" when
+// the separator is a comma.
+std::string locale_decimal(const std::string& text_with_point);
+
+// Writes the header texts into row 0, one per column.
+void set_header(TStringGrid& grid, const std::vector<std::string>& texts);
+
+// The input tables' common shape: `cols` columns, RowCount 2, one fixed header
+// row, no fixed column, whole-row selection, not editable in place.
+void setup_input_table(TStringGrid& grid, int cols, int col_width, int row_height);

@@ -1,0 +1,22 @@
+// Module opcoes: the options window. Its controls hold the element order, the
+// solver tolerance and the result-file switch for the whole run; every reader
+// reads the control at the moment of use.
+#pragma once
+
+#include "platform/controls.h"
+
+class TForm3 : public TForm {
+  public:
+    TForm3();
+
+    TGroupBox* GBProcedimentos2 = nullptr; // " ELEMENTO FINITO "
+    TRadioButton* rbtLIF = nullptr;        // 4-node element
+    TRadioButton* rbtQIF = nullptr;        // 8-node element
+    TLabeledEdit* txtPrecisao = nullptr;   // conjugate-gradient tolerance
+    TCheckBox* chkArquivoPlaca = nullptr;  // write the result text files
+
+    void rbtLIFClick(TObject* Sender);
+    void rbtQIFClick(TObject* Sender);
+};
+
+extern TForm3* Form3;

@@ -1,0 +1,106 @@
+// Installing and removing the Qt backend, and the access for tests.
+#include "platform/qt/qt_backend.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QSurfaceFormat>
+#include <QTranslator>
+
+#include "platform/qt/internal.h"
+#include "platform/qt/qt_access.h"
+#include "platform/qt/qt_dialogs.h"
+
+namespace tqt {
+QImage GrabGLOfPeer(Peer* p);
+} // namespace tqt
+
+namespace {
+
+QApplication* owned_app = nullptr;
+tqt::QtBackend* backend = nullptr;
+tqt::QtDialogs* dialogs = nullptr;
+QTranslator* translator = nullptr;
+
+} // namespace
+
+void InstallQtBackend(int& argc, char** argv) {
+    if (backend) return;
+    if (!QCoreApplication::instance()) {
+        // Before the QApplication: every GL widget takes this format.
+        QSurfaceFormat format;
+        format.setRenderableType(QSurfaceFormat::OpenGL);
+        format.setProfile(QSurfaceFormat::CompatibilityProfile);
+        format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+        format.setDepthBufferSize(24);
+        format.setRedBufferSize(8);
+        format.setGreenBufferSize(8);
+        format.setBlueBufferSize(8);
+        format.setSamples(4);
+        QSurfaceFormat::setDefaultFormat(format);
+        owned_app = new QApplication(argc, argv);
+    }
+    QApplication::setApplicationName("Tessaron");
+    // Windows hide on close; only the main window's close ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own texts (dialog buttons, file dialogs) in the program's language.
+    translator = new QTranslator();
+    if (translator->load("qtbase_pt_BR", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    backend = new tqt::QtBackend();
+    dialogs = new tqt::QtDialogs();
+    Application->SetBackend(backend);
+    SetDialogService(dialogs);
+}
+
+void ShutdownQtBackend() {
+    if (!backend) return;
+    if (Application->GetBackend() == backend) Application->SetBackend(nullptr);
+    if (&Dialogs() == dialogs) SetDialogService(nullptr);
+    delete backend; // detaches every control and lets the widgets go
+    backend = nullptr;
+    delete dialogs;
+    dialogs = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    translator = nullptr;
+    delete owned_app;
+    owned_app = nullptr;
+}
+
+bool QtBackendInstalled() { return backend != nullptr; }
+
+double DesignScale() { return backend ? backend->scale() : 1.0; }
+
+namespace tqt {
+
+QWidget* WidgetOf(const TControl& c) {
+    Peer* p = backend ? backend->PeerOf(&c) : nullptr;
+    return p ? p->widget() : nullptr;
+}
+
+QWidget* ClientOf(const TForm& f) {
+    auto* p = backend ? dynamic_cast<FormPeerBase*>(backend->PeerOf(&f)) : nullptr;
+    return p ? p->Client() : nullptr;
+}
+
+QLabel* LabelOf(const TLabeledEdit& e) {
+    return backend ? LabelOfPeer(backend->PeerOf(&e)) : nullptr;
+}
+
+QAction* ActionOf(const TMenuItem& item) { return backend ? backend->ActionOf(item) : nullptr; }
+
+QImage GrabFrame(const TOpenGLControl& c) {
+    return GrabGLOfPeer(backend ? backend->PeerOf(&c) : nullptr);
+}
+
+void SetDesignScaleForTesting(double scale) {
+    if (backend) backend->SetScaleForTesting(scale);
+}
+
+QColor ColorOf(TColor c) { return ResolveColor(c); }
+
+} // namespace tqt

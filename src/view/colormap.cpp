@@ -1,0 +1,205 @@
+// The colour map of a nodal field and its legend.
+#include "view/colormap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "fem/kernel/element.h"
+#include "model/opcoes.h"
+#include "platform/gl/gl_api.h"
+#include "platform/rtl.h"
+#include "view/gl_lists.h"
+#include "view/main.h"
+
+const ClassColour class_colours[legend_classes] = {
+    {0.6, 0, 0},        // dark red: the lowest class
+    {0.93, 0, 0},       //
+    {1, 0.27, 0},       //
+    {1, 0.62, 0},       //
+    {1, 0.97, 0},       // yellow
+    {0.76, 0.91, 0.07}, //
+    {0.51, 0.8, 0.15},  //
+    {0.26, 0.6, 0.22},  // green
+    {0.01, 0.6, 0.29},  //
+    {0.1, 0.46, 0.54},  //
+    {0.21, 0.31, 0.8},  // blue
+    {0.38, 0.16, 1},    //
+    {0.8, 0, 1},        // violet: the highest class
+};
+
+TVetorE legend_from_range(double min, double max) {
+    TVetorE LEG(legend_bounds);
+    LEG[0] = min;
+    LEG[legend_bounds - 1] = max;
+    for (int i = 1; i < legend_bounds - 1; ++i)
+        LEG[i] = i * (max - min) / 13 + min;
+    return LEG;
+}
+
+int colour_class(double v, const TVetorE& LEG) {
+    if (LEG.size() < size_t(legend_bounds)) return 0;
+    int k = 0;
+    // A later match replaces an earlier one: with a reversed or degenerate range the
+    // intervals are empty and only the two ends decide.
+    for (int i = 0; i < legend_classes; ++i)
+        if (LEG[i] < v && v <= LEG[i + 1]) k = i;
+    if (v > LEG[legend_bounds - 1]) k = legend_classes - 1;
+    return k;
+}
+
+int element_subdivision(const double corner_values[4], double class_width, int resolution) {
+    double spans = 0;
+    for (int a = 0; a < 4; ++a) {
+        const int b = (a + 1) % 4;
+        const double q = std::ceil(std::fabs(corner_values[b] - corner_values[a]) / class_width);
+        if (std::isfinite(q)) spans = std::max(spans, q);
+    }
+    if (spans == 0) spans = 1;
+    // In double: a narrow typed range can make the count exceed any integer.
+    const double divisions = spans * std::max(resolution, 1);
+    return int(std::min(divisions, double(max_subdivision)));
+}
+
+// ---------------------------------------------------------------- TForm1: legend and map
+
+namespace {
+
+const char* const legend_format = "0.000E+00";
+
+// The element polynomial with coefficients c at (xi, eta): over 1, xi, eta, xi eta
+// (4 nodes) and then xi^2, eta^2, xi^2 eta, xi eta^2 (8 nodes), the monomials of
+// element_maa.
+double polynomial(const double* c, int n, double xi, double eta) {
+    double v = c[0] + c[1] * xi + c[2] * eta + c[3] * xi * eta;
+    if (n == quadratic_nodes)
+        v += c[4] * xi * xi + c[5] * eta * eta + c[6] * xi * xi * eta + c[7] * xi * eta * eta;
+    return v;
+}
+
+// One vertex of the map: its position and its class colour.
+struct MapVertex {
+    double x, y;
+    float r, g, b;
+};
+
+} // namespace
+
+void TForm1::RetornaCor(double VALOR, double& R, double& G, double& B) {
+    const ClassColour& c = class_colours[colour_class(VALOR, LEG)];
+    R = c.r;
+    G = c.g;
+    B = c.b;
+}
+
+void TForm1::set_legend(const TVetorE& LISTA, int n) {
+    double MAX, MIN;
+    if (!txtMaxLeg->Text().empty() && !txtMinLeg->Text().empty()) {
+        // The typed range, as typed: a maximum below the minimum gives falling bounds.
+        MAX = StrToFloat(txtMaxLeg->Text());
+        MIN = StrToFloat(txtMinLeg->Text());
+    } else {
+        n = std::min(n, int(LISTA.size()));
+        MAX = MIN = n > 0 ? LISTA[0] : 0;
+        for (int i = 0; i < n; ++i) {
+            if (LISTA[i] > MAX) MAX = LISTA[i];
+            if (LISTA[i] < MIN) MIN = LISTA[i];
+        }
+    }
+    LEG = legend_from_range(MIN, MAX);
+    TLabel* const inner[12] = {lblLeg1, lblLeg2, lblLeg3, lblLeg4,  lblLeg5,  lblLeg6,
+                               lblLeg7, lblLeg8, lblLeg9, lblLeg10, lblLeg11, lblLeg12};
+    lblLegMin->SetCaption(FormatFloat(legend_format, MIN));
+    for (int k = 1; k <= 12; ++k)
+        inner[k - 1]->SetCaption(FormatFloat(legend_format, (MAX - MIN) * k / 13 + MIN));
+    lblLegMax->SetCaption(FormatFloat(legend_format, MAX));
+}
+
+void TForm1::DesenhoMalhaCor(const TVetorE& LISTA) {
+    using namespace tgl;
+    Escala();
+    const int m = Form3->rbtQIF->Checked() ? quadratic_nodes : linear_nodes;
+    TMatriz MAA;
+    element_maa(MAA, m);
+    // Width of one class: the subdivision follows how many classes an element spans.
+    const double w = LEG.size() >= 2 ? std::fabs(LEG[1] - LEG[0]) : 0;
+    const int resolution = TBResolucao->Position();
+    const bool outline = chkGridCalcPlaca->Checked();
+
+    GLArea1->MakeCurrent();
+    ListCompilation list(lists::colour_map);
+    double VAA[8], COORDX[8], COORDY[8], VXX[8], COEFX[8], COEFY[8];
+    std::vector<MapVertex> grid;
+    for (int e = 0; e < NELEM && size_t(e) < ELEM.size(); ++e) {
+        const TVetorI& nodes = ELEM[e];
+        if (nodes.size() < size_t(m)) continue;
+        bool inside = true;
+        for (int a = 0; a < m && inside; ++a)
+            inside = nodes[a] >= 0 && size_t(nodes[a]) < NOS.size() &&
+                     size_t(nodes[a]) < LISTA.size() && NOS[nodes[a]].size() >= 2;
+        if (!inside) continue;
+
+        for (int a = 0; a < m; ++a) {
+            VAA[a] = LISTA[nodes[a]];
+            COORDX[a] = NOS[nodes[a]][0];
+            COORDY[a] = NOS[nodes[a]][1];
+        }
+        for (int i = 0; i < m; ++i) {
+            VXX[i] = COEFX[i] = COEFY[i] = 0;
+            for (int a = 0; a < m; ++a) {
+                VXX[i] += MAA[i][a] * VAA[a];
+                COEFX[i] += MAA[i][a] * COORDX[a];
+                COEFY[i] += MAA[i][a] * COORDY[a];
+            }
+        }
+        // Corners 0 to 3 decide the subdivision, also for the 8-node element.
+        const double corner_values[4] = {VAA[0], VAA[1], VAA[2], VAA[3]};
+        const int DIVXY = element_subdivision(corner_values, w, resolution);
+
+        // The (DIVXY + 1)^2 grid points of the parameter square, i along xi.
+        grid.resize(size_t(DIVXY + 1) * size_t(DIVXY + 1));
+        for (int j = 0; j <= DIVXY; ++j) {
+            const double eta = 2.0 * j / DIVXY - 1;
+            for (int i = 0; i <= DIVXY; ++i) {
+                const double xi = 2.0 * i / DIVXY - 1;
+                double R, G, B;
+                RetornaCor(polynomial(VXX, m, xi, eta), R, G, B);
+                grid[size_t(j) * (DIVXY + 1) + i] = {polynomial(COEFX, m, xi, eta),
+                                                     polynomial(COEFY, m, xi, eta), float(R),
+                                                     float(G), float(B)};
+            }
+        }
+        auto vertex = [&](int i, int j) {
+            const MapVertex& v = grid[size_t(j) * (DIVXY + 1) + i];
+            glColor3f(v.r, v.g, v.b);
+            glVertex2d(v.x, v.y);
+        };
+        {
+            // Smooth shading blends the four corner colours across each small square.
+            Primitive quads(GL_QUADS);
+            if (m == linear_nodes) {
+                for (int i = 0; i < DIVXY; ++i)
+                    for (int j = 0; j < DIVXY; ++j) {
+                        vertex(i, j);
+                        vertex(i, j + 1);
+                        vertex(i + 1, j + 1);
+                        vertex(i + 1, j);
+                    }
+            } else {
+                for (int j = 0; j < DIVXY; ++j)
+                    for (int i = 0; i < DIVXY; ++i) {
+                        vertex(i, j);
+                        vertex(i + 1, j);
+                        vertex(i + 1, j + 1);
+                        vertex(i, j + 1);
+                    }
+            }
+        }
+        if (outline) {
+            glColor3f(0, 0, 0);
+            Primitive loop(GL_LINE_LOOP);
+            for (int a = 0; a < 4; ++a)
+                glVertex2d(COORDX[a], COORDY[a]);
+        }
+    }
+}

@@ -1,0 +1,174 @@
+// The button "Calcular Placa": its guards, the processing report and the run
+// lock.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fem/event_backend.h"
+#include "fem/plate_model.h"
+#include "support/app_fixture.h"
+
+using namespace plate_model;
+
+namespace {
+
+TDateTime fixed_clock() { return TDateTime(std::chrono::hours(24 * 365 * 30)); }
+
+struct FixedClock {
+    FixedClock() { SetClockForTesting(&fixed_clock); }
+    ~FixedClock() { SetClockForTesting(nullptr); }
+};
+
+// A 4 x 4 linear plate, simply supported along its four sides by Dz, loaded
+// by g on every element.
+void SmallPlate(const std::string& g = "10") {
+    AddRectangle(10, 10, 4, 4, 0.2);
+    MaterialForSlab(0, "3E7", "0.2");
+    for (int side = 0; side < 4; ++side) SupportSide(0, side, true, false, false);
+    DistributedLoad(0, NELEM - 1, g);
+}
+
+const std::vector<std::string>& Lines() { return Form1->Memo->Lines().Items(); }
+
+} // namespace
+
+class AnalysisDriver : public AppFixture {};
+
+TEST_F(AnalysisDriver, EmptySupportsTableShowsOnlyTheWarning) {
+    AddRectangle(10, 10, 4, 4, 0.2);
+    MaterialForSlab(0, "3E7", "0.2");
+    Form1->Memo->Lines().Add("relatório anterior");
+    RunPlate();
+    BoxRecord box = Headless().Take();
+    EXPECT_EQ(box.text, "Inserir condições de contorno!!!");
+    EXPECT_EQ(box.type, mtWarning);
+    EXPECT_EQ(box.buttons, unsigned(mbOK | mbCancel));
+    EXPECT_EQ(Lines(), std::vector<std::string>{"relatório anterior"});
+    EXPECT_TRUE(E.empty() && KTL.empty() && PZ.empty() && DZ.empty());
+}
+
+// Every line of a complete run, in order, each followed at once by the
+// processing of pending events (once more after the result arrays are sized).
+TEST_F(AnalysisDriver, ReportOfACompleteRun) {
+    UseTempDir();
+    FixedClock clock;
+    SmallPlate();
+    EventBackend backend;
+    std::vector<int> lines_at_events;
+    backend.on_process_messages = [&] {
+        if (TForm1::analysis_running) lines_at_events.push_back(Form1->Memo->Lines().Count());
+    };
+    RunPlate();
+    const std::string t = TimeToStr(fixed_clock());
+    const std::vector<std::string> expected = {
+        "Início do Processamento: " + t,
+        "Gerando matriz de rigidez...",
+        "Matriz de rigidez criada: " + t,
+        "Gerando vetor de esforços nodais...",
+        "Vetor de esforços nodais gerado: " + t,
+        "Aplicando condições de contorno...",
+        "Condições de contorno aplicadas: " + t,
+        "Resolvendo sistema de equações...",
+        "Sistema de equações resolvido: " + t + " (0 ms)",
+        "Calculando esforços...",
+        "Esforços calculados: " + t,
+    };
+    EXPECT_EQ(Lines(), expected);
+    EXPECT_EQ(lines_at_events, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 11}));
+    EXPECT_FALSE(TForm1::analysis_running);
+    EXPECT_EQ(DZ.size(), std::size_t(NNOS));
+    EXPECT_TRUE(RES.empty());
+}
+
+TEST_F(AnalysisDriver, SolveLineGivesTheElapsedMilliseconds) {
+    UseTempDir();
+    SmallPlate();
+    RunPlate();
+    ASSERT_EQ(Lines().size(), 11u);
+    const std::string& line = Lines()[8];
+    const std::string head = "Sistema de equações resolvido: ";
+    ASSERT_EQ(line.rfind(head, 0), 0u);
+    const std::string rest = line.substr(head.size()); // "hh:mm:ss (N ms)"
+    ASSERT_GE(rest.size(), 14u);
+    EXPECT_EQ(rest.substr(8, 2), " (");
+    EXPECT_EQ(rest.substr(rest.size() - 4), " ms)");
+    const std::string ms = rest.substr(10, rest.size() - 14);
+    EXPECT_FALSE(ms.empty());
+    EXPECT_EQ(ms.find_first_not_of("0123456789"), std::string::npos) << ms;
+}
+
+// A load that does not convert ends the run in the standard error box; the
+// report ends with the line before the load vector and the lock is released,
+// so the corrected model runs.
+TEST_F(AnalysisDriver, ConversionErrorInTheLoadsTableEndsTheRun) {
+    UseTempDir();
+    SmallPlate("1,5"); // the decimal separator is "."
+    RunPlate();
+    BoxRecord box = Headless().Take();
+    EXPECT_EQ(box.kind, BoxRecord::Error);
+    EXPECT_NE(box.text.find("1,5"), std::string::npos) << box.text;
+    ASSERT_EQ(Lines().size(), 4u);
+    EXPECT_EQ(Lines().back(), "Gerando vetor de esforços nodais...");
+    EXPECT_FALSE(TForm1::analysis_running);
+    EXPECT_EQ(NNULL, NELEM * 144); // the steps before stay
+    EXPECT_TRUE(DZ.empty());
+    EXPECT_FALSE(std::filesystem::exists("Parâmetros Nodais.txt"));
+
+    Form6->btLimparDistribuida->Click();
+    DistributedLoad(0, NELEM - 1, "1.5");
+    RunPlate();
+    EXPECT_EQ(Lines().size(), 11u);
+    EXPECT_GT(DZ[NodeAt(5, 5)], 0);
+}
+
+// A click taken while the run processes pending events is refused, and the
+// result-file switch changed meanwhile does not reach the run: all three
+// files are written whole.
+TEST_F(AnalysisDriver, RunLockRefusesASecondRunAndKeepsTheFileSwitch) {
+    UseTempDir();
+    SmallPlate();
+    EventBackend backend;
+    int nested_clicks = 0;
+    backend.on_process_messages = [&] {
+        if (!TForm1::analysis_running) return;
+        ++nested_clicks;
+        Form3->chkArquivoPlaca->SetChecked(!Form3->chkArquivoPlaca->Checked());
+        Form1->btCalcularPlaca->Click();
+    };
+    RunPlate();
+    EXPECT_EQ(nested_clicks, 12);
+    ASSERT_EQ(Lines().size(), 11u);
+    EXPECT_EQ(Lines().front().rfind("Início do Processamento: ", 0), 0u);
+    EXPECT_EQ(Lines().back().rfind("Esforços calculados: ", 0), 0u);
+    EXPECT_FALSE(TForm1::analysis_running);
+
+    auto line_count = [](const char* name) {
+        TextFile f;
+        f.AssignFile(name);
+        f.Reset();
+        int n = 0;
+        while (!f.Eof()) {
+            f.ReadLn();
+            ++n;
+        }
+        f.CloseFile();
+        return n;
+    };
+    EXPECT_EQ(line_count("Parâmetros Nodais.txt"), 1 + NNOS);
+    EXPECT_EQ(line_count("Deformações.txt"), 1 + NELEM * 5);
+    EXPECT_EQ(line_count("Esforços.txt"), 1 + NELEM * 5);
+}
+
+// A model whose coordinate list exceeds the 32-bit entry count is refused
+// before the report or any array changes.
+TEST_F(AnalysisDriver, TooLargeModelIsRefusedBeforeTheRun) {
+    SmallPlate();
+    Form1->Memo->Lines().Add("relatório anterior");
+    NELEM = 20000000; // 144 entries each: 2.88e9
+    RunPlate();
+    BoxRecord box = Headless().Take();
+    EXPECT_EQ(box.text, "Malha grande demais: a matriz de rigidez não cabe na memória!!!");
+    EXPECT_EQ(box.type, mtWarning);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"relatório anterior"});
+    EXPECT_TRUE(E.empty() && KTL.empty() && PZ.empty());
+}

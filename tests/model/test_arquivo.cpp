@@ -1,0 +1,530 @@
+// The project file: NOVO, ABRIR, SALVARCOMO, SALVAR, the byte layout and the
+// row splitting of the reader.
+#include "../support/app_fixture.h"
+#include "model_helpers.h"
+#include "project_builders.h"
+
+#include "model/Arquivo.h"
+#include "view/gl_lists.h"
+
+using namespace model_test;
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+const std::string kTitle1 = "---------- GRAU DA FUN\xC7\xC3O APROXIMADORA ----------";
+const std::string kSlabs = "---------- TABELA DE LAJES ----------";
+const std::string kMaterials = "---------- TABELA DE MATERIAIS ----------";
+const std::string kSupports = "---------- TABELA DE CONDI\xC7\xD5"
+                              "ES DE CONTORNO ----------";
+const std::string kPoint = "---------- TABELA DE CARGAS CONCENTRADAS ----------";
+const std::string kSpread = "---------- TABELA DE CARGAS DISTRIBUIDAS ----------";
+
+// A row line: "*" before every cell, ten blanks after every cell but the last.
+std::string Line(const std::vector<std::string>& cells) {
+    std::string s;
+    for (size_t i = 0; i < cells.size(); ++i)
+        s += "*" + cells[i] + (i + 1 < cells.size() ? "          " : "");
+    return s;
+}
+
+std::string CrLf(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines)
+        s += l + "\r\n";
+    return s;
+}
+
+const std::vector<std::string> kSlabHeader = {"   Nome", "    P1X",  "    P1Y",  "    P2X",
+                                              "    P2Y", "    P3X",  "    P3Y",  "    P4X",
+                                              "    P4Y", "  Div. X", "  Div. Y", "      h"};
+
+// Everything a project holds, as the windows show it.
+struct Snapshot {
+    bool quadratic;
+    std::vector<Rows> tables; // every row but the trailing one, header included
+    std::vector<int> row_counts;
+    bool operator==(const Snapshot&) const = default;
+};
+
+std::vector<TStringGrid*> Tables() {
+    return {Form2->GridLajes, Form4->GridMateriais, Form5->GridCContorno, Form6->GridConcentrada,
+            Form6->GridDistribuida};
+}
+
+Snapshot Capture() {
+    Snapshot s{Form3->rbtQIF->Checked(), {}, {}};
+    for (TStringGrid* g : Tables()) {
+        Rows rows;
+        for (int r = 0; r <= g->RowCount() - 2; ++r)
+            rows.push_back(Row(g, r));
+        s.tables.push_back(rows);
+        s.row_counts.push_back(g->RowCount());
+    }
+    return s;
+}
+
+std::ostream& operator<<(std::ostream& os, const Snapshot& s) {
+    os << (s.quadratic ? "quadratic" : "linear");
+    for (size_t t = 0; t < s.tables.size(); ++t)
+        os << " table " << t << ": " << s.row_counts[t] << " rows";
+    return os;
+}
+
+class Arquivo : public AppFixture {
+  protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        UseTempDir();
+    }
+    // The menu entries, with the dialog answered by `name` (nullopt: cancelled).
+    void SaveAs(std::optional<std::string> name) {
+        Headless().files.push_back(std::move(name));
+        Form1->Salvarcomo1->Click();
+        const BoxRecord box = Headless().Take();
+        EXPECT_EQ(box.kind, BoxRecord::SaveFile);
+        EXPECT_EQ(box.text, "Arquivos Tessaron|*.txt");
+    }
+    void Open(std::optional<std::string> name) {
+        Headless().files.push_back(std::move(name));
+        Form1->Abrir1->Click();
+        const BoxRecord box = Headless().Take();
+        EXPECT_EQ(box.kind, BoxRecord::OpenFile);
+        EXPECT_EQ(box.text, "Arquivos texto|*.txt");
+    }
+    void ExpectError() {
+        const BoxRecord box = Headless().Take();
+        EXPECT_EQ(box.kind, BoxRecord::Error) << box.text;
+    }
+    // A project with a row in every table and texts the reader must keep.
+    void BuildFullProject() {
+        ShowInputWindows();
+        InsertDefaultSlab();
+        InsertSlab({"500", "0", "1000", "0", "1000", "150", "500", "150"}, "4", "5", "12.5");
+        MaterialOfSlab(1, "3e7", "0,3");
+        Form4->rbtElemento->Click();
+        Form4->txtElementoI->SetText("7");
+        Form4->txtElementoF->SetText("9");
+        Form4->txtE->SetText("Concreto C30");
+        Form4->btInserir->Click();
+        SupportOnSide(0, kP4P1, true, true, false);
+        SupportOnSide(0, kP1P2, false, false, true);
+        PointLoads("3", "5", "-10", "1,5", "1.5");
+        SpreadLoads("0", "119", "-0.001");
+    }
+};
+
+TEST_F(Arquivo, EmptyProjectIsSeventeenLinesWithWindows1252Titles) {
+    ShowInputWindows();
+    SaveAs("vazio.txt");
+    EXPECT_EQ(Form1->Caption(), "vazio.txt");
+    const std::string expected = CrLf({
+        kTitle1,
+        "1",
+        kSlabs,
+        "2",
+        Line(kSlabHeader),
+        kMaterials,
+        "2",
+        "* Elemento          *      E          * Poisson",
+        kSupports,
+        "2",
+        "*     N\xC3\xB3          *     Dz          *     Rx          *     Ry",
+        kPoint,
+        "2",
+        "*     N\xC3\xB3          *      F          *     Mx          *     My",
+        kSpread,
+        "2",
+        "*Elemento          *       g",
+    });
+    const std::string bytes = ReadBytes("vazio.txt");
+    EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(CrLfLines(bytes).size(), 17u);
+}
+
+TEST_F(Arquivo, ExampleProjectIsNineteenLinesByteForByte) {
+    ShowInputWindows();
+    Form2->btInserir->Click(); // the slabs window's defaults: L1, 500 × 150, 10 × 10, h 10
+    Form4->txtElementoI->SetText("0");
+    Form4->txtElementoF->SetText("0");
+    Form4->btInserir->Click();
+    SaveAs("exemplo.txt");
+    const std::string expected = CrLf({
+        kTitle1,
+        "1",
+        kSlabs,
+        "3",
+        Line(kSlabHeader),
+        "*L1          *0          *0          *500          *0          *500          *150"
+        "          *0          *150          *10          *10          *10",
+        kMaterials,
+        "3",
+        "* Elemento          *      E          * Poisson",
+        "*0          *25000          *0.2",
+        kSupports,
+        "2",
+        "*     N\xC3\xB3          *     Dz          *     Rx          *     Ry",
+        kPoint,
+        "2",
+        "*     N\xC3\xB3          *      F          *     Mx          *     My",
+        kSpread,
+        "2",
+        "*Elemento          *       g",
+    });
+    EXPECT_EQ(ReadBytes("exemplo.txt"), expected);
+}
+
+TEST_F(Arquivo, HeaderRowsOfWindowsNeverShownAreSavedEmpty) {
+    Form3->rbtQIF->SetChecked(true);
+    SaveAs("cru.txt");
+    const auto lines = CrLfLines(ReadBytes("cru.txt"));
+    ASSERT_EQ(lines.size(), 17u);
+    EXPECT_EQ(lines[1], "2");
+    EXPECT_EQ(lines[4], Line(std::vector<std::string>(12)));
+    EXPECT_EQ(lines[7], Line(std::vector<std::string>(3)));
+    EXPECT_EQ(lines[16], Line(std::vector<std::string>(2)));
+    // ... and open like any other: row 0 keeps the window's texts.
+    Form2->Show();
+    Open("cru.txt");
+    EXPECT_EQ(Form2->GridLajes->Cells(0, 0), "   Nome");
+    EXPECT_EQ(Form1->Caption(), "cru.txt");
+}
+
+TEST_F(Arquivo, SavedProjectOpensToEveryCellRowCountAndElementOrder) {
+    BuildFullProject();
+    const Snapshot saved = Capture();
+    const TMatrizI elem = ELEM;
+    const TMatriz nos = NOS;
+    ASSERT_EQ(saved.row_counts, (std::vector<int>{4, 25, 24, 5, 122}));
+    SaveAs("projeto.txt");
+
+    Form1->Novo1->Click();
+    ASSERT_EQ(Form2->GridLajes->RowCount(), 2);
+    Open("projeto.txt");
+    EXPECT_EQ(Capture(), saved);
+    EXPECT_EQ(Form1->Caption(), "projeto.txt");
+    EXPECT_EQ(NELEM, 120);
+    EXPECT_EQ(ELEM, elem);
+    EXPECT_EQ(NOS, nos);
+    for (TStringGrid* g : Tables()) {
+        EXPECT_TRUE(TrailingRowBlank(g)) << g->Name();
+        EXPECT_EQ(g->FixedRows(), 1) << g->Name();
+    }
+    // The slab lists follow the opened table.
+    EXPECT_EQ(Form4->cmbLaje->Items().Items(), (std::vector<std::string>{"L1", "L2"}));
+    EXPECT_EQ(Form5->cmbLaje->Items().Items(), (std::vector<std::string>{"L1", "L2"}));
+
+    // Saving the opened project again writes the same bytes, without a dialog.
+    const std::string first = ReadBytes("projeto.txt");
+    std::filesystem::remove("projeto.txt");
+    Form1->Salvar1->Click();
+    EXPECT_EQ(ReadBytes("projeto.txt"), first);
+}
+
+TEST_F(Arquivo, QuadraticOrderRoundTripsAndMeshesWithEightNodes) {
+    Form3->rbtQIF->SetChecked(true);
+    ShowInputWindows();
+    InsertDefaultSlab();
+    SaveAs("q.txt");
+    Form3->rbtLIF->SetChecked(true); // a change of order with slabs regenerates the mesh
+    ASSERT_EQ(NNOS, 121);
+    Open("q.txt");
+    EXPECT_TRUE(Form3->rbtQIF->Checked());
+    EXPECT_EQ(NNOS, 341);
+    ASSERT_EQ(NELEM, 100);
+    EXPECT_EQ(ELEM[0], (std::vector<int32_t>{0, 2, 34, 32, 1, 22, 33, 21}));
+}
+
+TEST_F(Arquivo, OrderLineOtherThanOneOrTwoKeepsTheOrder) {
+    Form3->rbtQIF->SetChecked(true);
+    SaveAs("a.txt");
+    auto lines = CrLfLines(ReadBytes("a.txt"));
+    for (const char* order : {" 2", "3", "", "linear"}) {
+        SCOPED_TRACE(order);
+        lines[1] = order;
+        WriteBytes("b.txt", CrLf(lines));
+        Open("b.txt");
+        EXPECT_TRUE(Form3->rbtQIF->Checked());
+        EXPECT_EQ(Form1->Caption(), "b.txt");
+    }
+}
+
+TEST_F(Arquivo, TitleAndHeaderLinesAreNeverCompared) {
+    ShowInputWindows();
+    InsertDefaultSlab();
+    Form4->txtElementoI->SetText("0");
+    Form4->txtElementoF->SetText("2");
+    Form4->btInserir->Click();
+    SaveAs("a.txt");
+    const Snapshot saved = Capture();
+    auto lines = CrLfLines(ReadBytes("a.txt"));
+    for (size_t i : {0u, 2u, 4u, 6u, 8u, 12u, 14u, 15u, 17u, 18u, 20u})
+        lines[i] = "qualquer coisa " + std::to_string(i);
+    WriteBytes("b.txt", CrLf(lines));
+    Open("b.txt");
+    EXPECT_EQ(Capture(), saved);
+}
+
+TEST_F(Arquivo, ReaderSplitsRowsAtStarsAndTrimsEveryCell) {
+    Form4->Show();
+    const std::vector<std::string> lines = {
+        "t",
+        "1",
+        "t",
+        "2",
+        "",
+        "t",
+        "8",
+        "h",
+        "*0          *25000          *0.2",
+        "*  1 \t*\t7  *  8   ",           // blanks and tabs at the ends go
+        "*2*a*b*c",                       // the last cell takes the rest, stars included
+        "*3",                             // no star after the first cell's: empty cells
+        "abc",                            // no star at all: only the last cell
+        "*4          *2*5          *0.2", // a star inside E shifts the cells after it
+        "t",
+        "2",
+        "h",
+        "t",
+        "2",
+        "h",
+        "t",
+        "2",
+        "h",
+    };
+    WriteBytes("m.txt", CrLf(lines));
+    Open("m.txt");
+    // The table is filled; then the material labels fail on the empty element numbers.
+    ExpectError();
+    EXPECT_EQ(DataRows(Form4->GridMateriais), (Rows{
+                                                  {"0", "25000", "0.2"},
+                                                  {"1", "7", "8"},
+                                                  {"2", "a", "b*c"},
+                                                  {"", "", "3"},
+                                                  {"", "", "abc"},
+                                                  {"4", "2", "5          *0.2"},
+                                              }));
+    EXPECT_EQ(Form4->GridMateriais->Cells(0, 0), " Elemento");
+    EXPECT_TRUE(TrailingRowBlank(Form4->GridMateriais));
+}
+
+TEST_F(Arquivo, CancelledDialogsChangeNothing) {
+    InsertDefaultSlab();
+    Form1->Novo1->Click();
+    InsertDefaultSlab();
+    const Snapshot before = Capture();
+    Open(std::nullopt);
+    EXPECT_EQ(Capture(), before); // NOVO did not run
+    EXPECT_EQ(Form1->Caption(), "Novo");
+    SaveAs(std::nullopt);
+    EXPECT_EQ(Form1->Caption(), "Novo");
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::current_path()));
+}
+
+TEST_F(Arquivo, SaveAsksForANameUntilTheProjectHasAFile) {
+    ASSERT_EQ(Form1->Caption(), "Tessaron");
+    // A freshly started program has no file: "Salvar" asks instead of writing "Tessaron".
+    Headless().files.push_back("primeiro");
+    Form1->Salvar1->Click();
+    EXPECT_EQ(Headless().Take().kind, BoxRecord::SaveFile);
+    EXPECT_FALSE(std::filesystem::exists("Tessaron"));
+    EXPECT_TRUE(std::filesystem::exists("primeiro.txt")); // ".txt" added to a bare name
+    EXPECT_EQ(Form1->Caption(), "primeiro.txt");
+
+    // With a file, "Salvar" writes it without asking.
+    InsertDefaultSlab();
+    Form1->Salvar1->Click();
+    EXPECT_EQ(CrLfLines(ReadBytes("primeiro.txt"))[3], "3");
+
+    Form1->Novo1->Click();
+    Headless().files.push_back("segundo.prj");
+    Form1->Salvar1->Click();
+    EXPECT_EQ(Headless().Take().kind, BoxRecord::SaveFile);
+    EXPECT_TRUE(std::filesystem::exists("segundo.prj")); // an extension is kept
+    EXPECT_EQ(Form1->Caption(), "segundo.prj");
+}
+
+TEST_F(Arquivo, NovoEmptiesTheProjectAndLeavesOptionsVehicleAndInfluenceSurface) {
+    BuildFullProject();
+    Form3->txtPrecisao->SetText("1E-9");
+    Form3->chkArquivoPlaca->SetChecked(false);
+    Form8->btClasse45->Click();
+    Form1->Memo->Lines().Add("Início do Processamento: 10:00:00");
+    DZ = {1};
+    RX = {1};
+    RY = {1};
+    VMT = {1};
+    VQT = {1};
+    VKT = {1};
+    VGT = {1};
+    KTL = {0};
+    KTC = {0};
+    KTV = {1};
+    NNULL = 1;
+    RES = {1, 2, 3};
+    PZ = {4};
+    E = {25000};
+    VQTD = {5};
+
+    tgl::GlRecorder rec;
+    Form1->Novo1->Click();
+    EXPECT_EQ(Form1->Caption(), "Novo");
+    EXPECT_EQ(Form1->Memo->Lines().Count(), 0);
+    bool deleted = false;
+    for (const auto& c : rec.calls)
+        if (c.name == "glDeleteLists") deleted = c.args == std::vector<double>{5, 100000};
+    EXPECT_TRUE(deleted);
+    for (TStringGrid* g : Tables()) {
+        EXPECT_EQ(g->RowCount(), 2) << g->Name();
+        EXPECT_TRUE(TrailingRowBlank(g)) << g->Name();
+        EXPECT_FALSE(g->Cells(0, 0).empty()) << g->Name(); // headers stay
+    }
+    EXPECT_EQ(NNOS, 0);
+    EXPECT_EQ(NELEM, 0);
+    EXPECT_EQ(Form4->cmbLaje->Text(), "Nome");
+    for (const TVetorE* v : {&DZ, &RX, &RY, &VMT, &VQT, &VKT, &VGT, &KTV})
+        EXPECT_TRUE(v->empty());
+    EXPECT_TRUE(KTL.empty());
+    EXPECT_TRUE(KTC.empty());
+    EXPECT_EQ(NNULL, 0);
+    EXPECT_EQ(RES, (TVetorE{1, 2, 3}));
+    EXPECT_EQ(PZ, (TVetorE{4}));
+    EXPECT_EQ(E, (TVetorE{25000}));
+    EXPECT_EQ(VQTD, (TVetorE{5}));
+    EXPECT_EQ(Form3->txtPrecisao->Text(), "1E-9");
+    EXPECT_FALSE(Form3->chkArquivoPlaca->Checked());
+    EXPECT_EQ(Form8->GridVeiculo->RowCount(), 8);
+    // The model layers were rebuilt from the empty tables.
+    EXPECT_TRUE(Compiled(rec, lists::supports));
+    EXPECT_TRUE(Compiled(rec, lists::loads));
+    EXPECT_TRUE(Compiled(rec, lists::material_labels));
+}
+
+// A file that fails to open shows the error box and leaves a project without a
+// file, with every table keeping its trailing blank row.
+TEST_F(Arquivo, BrokenFilesEndInTheErrorBoxAndLeaveAUsableProjectWithoutFile) {
+    BuildFullProject();
+    SaveAs("bom.txt");
+    const Snapshot good = Capture();
+    const auto lines = CrLfLines(ReadBytes("bom.txt"));
+    // 0-based: the slab count is line 3, then the header and two slab rows, the
+    // materials title, and the materials count.
+    const size_t materials_count = 8;
+    ASSERT_EQ(lines[materials_count], "25");
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        int tables_read; // tables filled before the failure
+    };
+    auto with = [&](size_t i, const std::string& text) {
+        auto l = lines;
+        l[i] = text;
+        return l;
+    };
+    const std::vector<Case> cases = {
+        {"count that is no number", with(materials_count, "12x"), 1},
+        {"count below 2", with(materials_count, "1"), 1},
+        {"count 0", with(materials_count, "0"), 1},
+        {"negative count", with(materials_count, "-3"), 1},
+        {"cut short inside the materials",
+         std::vector<std::string>(lines.begin(), lines.begin() + long(materials_count) + 10), 1},
+        {"cut short after the slabs", std::vector<std::string>(lines.begin(), lines.begin() + 7),
+         1},
+        {"wild count", with(materials_count, "2000000000"), 1},
+        {"slab that does not mesh",
+         with(5, "*L1          *0          *0          *500          *0"
+                 "          *500          *150          *0          *150"
+                 "          *2.5          *10          *10"),
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes("mau.txt", CrLf(c.lines));
+        Open("mau.txt");
+        ExpectError();
+        EXPECT_EQ(Form1->Caption(), "Novo");
+        const Snapshot now = Capture();
+        for (int t = 0; t < 5; ++t) {
+            if (t < c.tables_read) {
+                EXPECT_EQ(now.tables[size_t(t)], good.tables[size_t(t)]) << "table " << t;
+            } else if (t > 0) { // the slab table of the unmeshable case holds its row
+                EXPECT_EQ(now.row_counts[size_t(t)], 2) << "table " << t;
+            }
+            EXPECT_TRUE(TrailingRowBlank(Tables()[size_t(t)])) << "table " << t;
+        }
+        // "Salvar" now asks for a name instead of overwriting the broken file.
+        Headless().files.push_back(std::nullopt);
+        Form1->Salvar1->Click();
+        EXPECT_EQ(Headless().Take().kind, BoxRecord::SaveFile);
+        // ... and the program goes on: a good file opens in full.
+        Open("bom.txt");
+        EXPECT_EQ(Capture(), good);
+    }
+}
+
+TEST_F(Arquivo, MissingFileAndUnwritablePathEndInTheErrorBox) {
+    InsertDefaultSlab();
+    Open("nao_existe.txt");
+    ExpectError();
+    EXPECT_EQ(Form1->Caption(), "Novo");
+    EXPECT_EQ(Form2->GridLajes->RowCount(), 2); // NOVO ran before the file was opened
+
+    SaveAs("pasta_que_nao_existe/p.txt");
+    ExpectError();
+    EXPECT_EQ(Form1->Caption(), "pasta_que_nao_existe/p.txt");
+}
+
+TEST_F(Arquivo, CellsKeepTheirTextsWhateverTheLocale) {
+    SetDecimalSeparator(',');
+    ShowInputWindows();
+    InsertSlab({"0", "0", "2,5", "0", "2,5", "1,5", "0", "1,5"}, "2", "2", "0,1");
+    SaveAs("v.txt");
+    SetDecimalSeparator('.');
+    const auto lines = CrLfLines(ReadBytes("v.txt"));
+    EXPECT_EQ(lines[5],
+              Line({"L1", "0", "0", "2,5", "0", "2,5", "1,5", "0", "1,5", "2", "2", "0,1"}));
+    SetDecimalSeparator(',');
+    Open("v.txt"); // the cells come back as written; the mesh converts them in the locale
+    EXPECT_EQ(NNOS, 9);
+    EXPECT_EQ(Form2->GridLajes->Cells(11, 1), "0,1");
+}
+
+} // namespace
+
+namespace {
+
+// While an analysis runs it processes pending events; the handlers that would
+// change its tables or mesh do nothing meanwhile.
+TEST_F(Arquivo, ModelHandlersDoNothingWhileAnAnalysisRuns) {
+    BuildFullProject();
+    SaveAs("p.txt");
+    const Snapshot before = Capture();
+    struct RunFlag {
+        RunFlag() { TForm1::analysis_running = true; }
+        ~RunFlag() { TForm1::analysis_running = false; }
+    } running;
+    Form4->GridMateriais->SelectRow(1);
+    Form5->GridCContorno->SelectRow(1);
+    Form6->GridConcentrada->SelectRow(1);
+    Form6->GridDistribuida->SelectRow(1);
+    Form4->rbtElemento->Click();
+    Form5->rbtNo->Click();
+    for (TButton* b :
+         {Form4->btInserir, Form4->btRemover, Form4->btLimpar, Form5->btInserir, Form5->btRemover,
+          Form5->btLimpar, Form6->btInserirConcentrada, Form6->btInserirDistribuida,
+          Form6->btRemoverConcentrada, Form6->btRemoverDistribuida, Form6->btLimparConcentrada,
+          Form6->btLimparDistribuida})
+        b->Click();
+    Form1->Novo1->Click();
+    Headless().files.push_back("p.txt");
+    Form1->Abrir1->Click();
+    Headless().files.clear();
+    Headless().boxes.clear(); // whether the dialog was shown is not the point
+    EXPECT_EQ(Capture(), before);
+    EXPECT_EQ(Form1->Caption(), "p.txt");
+    EXPECT_EQ(NELEM, 120);
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+// Nodal averaging of the element values and the shear sign split.
+#include <cmath>
+#include <vector>
+
+#include "fem/kernel/element.h"
+#include "fem/mesh_fixture.h"
+#include "results/internal_forces.h"
+#include "support/app_fixture.h"
+
+using namespace mesh_fixture;
+
+namespace {
+
+void SizeResults(int32_t nodes) {
+    NNOS = nodes;
+    Form1->CarregaMatrizes(nullptr);
+}
+
+// Qxz contributions (Qyz the same values) at node 0 from elements 0, 1, ...
+struct Split {
+    double VQT, VQTD;
+    std::vector<int32_t> listed_elements;
+};
+
+Split SplitOf(const std::vector<double>& contributions) {
+    SizeResults(1);
+    NodalCounts counts;
+    prepare_sign_lists(counts, 1);
+    for (int32_t I = 0; I < int32_t(contributions.size()); ++I) {
+        const double strains[5] = {0, 0, 0, 0, 0};
+        const double forces[5] = {0, 0, 0, contributions[I], contributions[I]};
+        add_node_contribution(counts, 0, I, strains, forces);
+    }
+    average_nodal_results(counts, 1);
+    cut_sign_lists(counts);
+    EXPECT_EQ(VNDIS0, VNDIS1);
+    EXPECT_EQ(VNO0, VNO1);
+    EXPECT_EQ(VELEM0, VELEM1);
+    for (int32_t node : VNO0) EXPECT_EQ(node, 0);
+    EXPECT_EQ(VQT[0], VQT[1]);
+    EXPECT_EQ(VQTD[0], VQTD[1]);
+    return {VQT[0], VQTD[0], VELEM0};
+}
+
+} // namespace
+
+class NodalAverages : public AppFixture {};
+
+TEST_F(NodalAverages, ShearSignSplit) {
+    struct Case {
+        const char* what;
+        std::vector<double> contributions;
+        Split expected;
+    };
+    const Case cases[] = {
+        {"one element", {3}, {3, 0, {}}},
+        {"opposite signs", {3, -5}, {3, -5, {1}}},
+        {"+a, -b, +c", {2, -5, 4}, {3, -5, {1}}},
+        {"the running sum sets the sign", {-1, 3, -4}, {-2.5, 3, {1}}},
+        // 0/x is 0 and 0/0 NaN: both count as agreeing, so the next value
+        // always joins the sum, which then carries its sign.
+        {"first contribution 0", {0, -2, 5}, {-1, 5, {2}}},
+        {"first contribution 0, then 0", {0, 0, -3}, {-1, 0, {}}},
+        // A later zero against a non-zero sum: the quotient is infinite, and
+        // negative for a negative sum and a positive zero.
+        {"later +0 against a negative sum", {-2, 0.0}, {-2, 0, {1}}},
+        {"later -0 against a negative sum", {-2, -0.0}, {-1, 0, {}}},
+        {"later +0 against a positive sum", {2, 0.0}, {1, 0, {}}},
+        {"listed once per opposite contribution", {1, -1, -3, 2, -5}, {1.5, -3, {1, 2, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Split s = SplitOf(c.contributions);
+        EXPECT_EQ(s.VQT, c.expected.VQT);
+        EXPECT_EQ(s.VQTD, c.expected.VQTD);
+        EXPECT_EQ(s.listed_elements, c.expected.listed_elements);
+    }
+}
+
+// Qxz and Qyz are split independently.
+TEST_F(NodalAverages, ComponentsSplitIndependently) {
+    SizeResults(2);
+    NodalCounts counts;
+    prepare_sign_lists(counts, 2);
+    const double strains[5] = {0, 0, 0, 0, 0};
+    const double f0[5] = {0, 0, 0, 1, 1}, f1[5] = {0, 0, 0, -1, 2}, f2[5] = {0, 0, 0, 3, -4};
+    add_node_contribution(counts, 1, 0, strains, f0);
+    add_node_contribution(counts, 1, 1, strains, f1);
+    add_node_contribution(counts, 1, 2, strains, f2);
+    average_nodal_results(counts, 2);
+    cut_sign_lists(counts);
+    EXPECT_EQ(VQT[2], 2);      // (1 + 3) / 2
+    EXPECT_EQ(VQTD[2], -1);
+    EXPECT_EQ(VQT[3], 1.5);    // (1 + 2) / 2
+    EXPECT_EQ(VQTD[3], -4);
+    EXPECT_EQ(VNO0, (TVetorI{1}));
+    EXPECT_EQ(VELEM0, (TVetorI{1}));
+    EXPECT_EQ(VNO1, (TVetorI{1}));
+    EXPECT_EQ(VELEM1, (TVetorI{2}));
+}
+
+// Every opposite-sign contribution is kept, also beyond NNOS of them.
+TEST_F(NodalAverages, SignListsGrowBeyondTheNodeCount) {
+    SizeResults(2);
+    NodalCounts counts;
+    prepare_sign_lists(counts, 2);
+    const double strains[5] = {0, 0, 0, 0, 0};
+    int32_t element = 0;
+    for (int32_t m = 0; m < 2; ++m) {
+        const double first[5] = {0, 0, 0, 1, 1};
+        add_node_contribution(counts, m, element++, strains, first);
+        for (int k = 0; k < 40; ++k) {
+            const double opposite[5] = {0, 0, 0, -1e-9, 1e-9};
+            add_node_contribution(counts, m, element++, strains, opposite);
+        }
+    }
+    cut_sign_lists(counts);
+    ASSERT_EQ(VNDIS0, 80);
+    EXPECT_EQ(VNDIS1, 0);
+    ASSERT_EQ(VNO0.size(), 80u);
+    ASSERT_EQ(VELEM0.size(), 80u);
+    EXPECT_TRUE(VNO1.empty() && VELEM1.empty());
+    for (int k = 0; k < 80; ++k) {
+        EXPECT_EQ(VNO0[k], k / 40);
+        EXPECT_EQ(VELEM0[k], k + 1 + k / 40);
+    }
+}
+
+// A node that no element holds: 0/0 in the means, VQTD stays 0.
+TEST_F(NodalAverages, NodeWithoutElementsGivesNaN) {
+    SizeResults(1);
+    NodalCounts counts;
+    prepare_sign_lists(counts, 1);
+    average_nodal_results(counts, 1);
+    for (double v : {VKT[0], VKT[1], VKT[2], VMT[0], VMT[2], VGT[0], VGT[1], VQT[0], VQT[1]})
+        EXPECT_TRUE(std::isnan(v));
+    EXPECT_EQ(VQTD[0], 0);
+    EXPECT_EQ(VQTD[1], 0);
+}
+
+// At a node shared by elements of different thickness and material, the
+// curvatures are the mean of the element curvatures and the moments the mean
+// of each element's own moments (not the material law on the mean).
+TEST_F(NodalAverages, MeansOfElementsWithDifferentMaterials) {
+    SetMesh({{0, 0}, {1, 0}, {2.5, 0}, {0, 1}, {1, 1}, {2.5, 1.2}}, {{0, 1, 4, 3}, {1, 2, 5, 4}});
+    H = {0.2, 0.5};
+    E = {3e4, 2e5};
+    NI = {0.2, 0.3};
+    SizeResults(6);
+    for (int m = 0; m < 6; ++m) {
+        const double x = NOS[m][0], y = NOS[m][1];
+        DZ[m] = 1e-3 * (x * x + 2 * x * y - y * y);
+        RX[m] = 1e-3 * (2 * x - 2 * y) + 1e-4 * x;
+        RY[m] = -1e-3 * (2 * x + 2 * y) + 2e-4 * y;
+    }
+    NodalCounts counts;
+    prepare_sign_lists(counts, NNOS);
+    element_internal_forces(counts, 4, nullptr, nullptr);
+    average_nodal_results(counts, NNOS);
+
+    TMatriz strains[2], forces[2];
+    for (int I = 0; I < 2; ++I) {
+        TVetorE VW, COORDX, COORDY;
+        for (int J = 0; J < 4; ++J) VW.insert(VW.end(), {DZ[ELEM[I][J]], RX[ELEM[I][J]], RY[ELEM[I][J]]});
+        element_coordinates(COORDX, COORDY, NOS, ELEM[I], 4);
+        element_node_results(strains[I], forces[I], VW, COORDX, COORDY, 4, E[I], NI[I], H[I], KAPPA);
+    }
+    // Node 1 is local node 1 of element 0 and local node 0 of element 1.
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_DOUBLE_EQ(VKT[3 + k], (strains[0][1][k] + strains[1][0][k]) / 2);
+        EXPECT_DOUBLE_EQ(VMT[3 + k], (forces[0][1][k] + forces[1][0][k]) / 2);
+    }
+    for (int k = 0; k < 2; ++k)
+        EXPECT_DOUBLE_EQ(VGT[2 + k], (strains[0][1][3 + k] + strains[1][0][3 + k]) / 2);
+    // Node 0 belongs to element 0 only.
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(VMT[k], forces[0][0][k]);
+    EXPECT_EQ(VQT[0], forces[0][0][3]);
+    EXPECT_EQ(VQTD[0], 0);
+    // The moment is not the material law applied to the mean curvature.
+    const double D0 = 3e4 * std::pow(0.2, 3) / (12 * (1 - 0.04));
+    EXPECT_GT(std::fabs(VMT[3] + D0 * (VKT[3] + 0.2 * VKT[4])), 1e-6 * std::fabs(VMT[3]));
+}
+
+// The quadratic element's mid-side nodes are visited by the one or two
+// elements on their side; the counts and the lists follow the visits.
+TEST_F(NodalAverages, QuadraticMidSideNodesVisitedByOneOrTwoElements) {
+    // Two 8-node squares side by side; nodes: corners 0..5, mid-sides 6..12.
+    SetMesh({{0, 0}, {2, 0}, {4, 0}, {0, 2}, {2, 2}, {4, 2}, {1, 0}, {3, 0}, {2, 1}, {4, 1},
+             {1, 2}, {3, 2}, {0, 1}},
+            {{0, 1, 4, 3, 6, 8, 10, 12}, {1, 2, 5, 4, 7, 9, 11, 8}}, 0.2, 3e4, 0.2);
+    SizeResults(13);
+    for (int m = 0; m < 13; ++m) DZ[m] = 1e-3 * NOS[m][0] * NOS[m][0], RY[m] = -2e-3 * NOS[m][0];
+    NodalCounts counts;
+    prepare_sign_lists(counts, NNOS);
+    element_internal_forces(counts, 8, nullptr, nullptr);
+    const std::vector<int32_t> visits = {1, 2, 1, 1, 2, 1, 1, 1, 2, 1, 1, 1, 1};
+    EXPECT_EQ(counts.VMQKG, visits);
+    for (int m = 0; m < 13; ++m)
+        EXPECT_EQ(counts.VQ0[m] + counts.VQ0D[m], visits[m]) << m;
+}

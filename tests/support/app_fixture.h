@@ -1,0 +1,83 @@
+// The common fixture of the window tests: the eight windows created in
+// start-up order with no desktop backend, the module-level arrays reset, the
+// headless message boxes emptied. A test takes every box it expects with
+// Headless().Take(); a box left over at the end fails the test. Tests that
+// write files call UseTempDir() first and work in a fresh folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "model/Tessaron.h"
+#include "model/carregamento.h"
+#include "model/condicoescontorno.h"
+#include "model/geometria.h"
+#include "model/materiais.h"
+#include "model/opcoes.h"
+#include "model/sobre.h"
+#include "model/veiculotipo.h"
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/rtl.h"
+#include "view/main.h"
+
+class AppFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Application->DestroyForms();
+        Application->SetBackend(nullptr);
+        SetDialogService(nullptr);
+        Headless().Reset();
+        SetDecimalSeparator('.');
+        ResetModuleState();
+        CreateTessaronForms();
+    }
+
+    void TearDown() override {
+        EXPECT_TRUE(Headless().boxes.empty()) << "unexpected boxes:\n" << Headless().Describe();
+        Application->DestroyForms();
+        Form1 = nullptr;
+        Form2 = nullptr;
+        Form3 = nullptr;
+        Form4 = nullptr;
+        Form5 = nullptr;
+        Form6 = nullptr;
+        Form7 = nullptr;
+        Form8 = nullptr;
+        ResetModuleState();
+        Headless().Reset();
+        SetDecimalSeparator('.');
+        if (!temp_dir_.empty()) {
+            std::error_code ec;
+            std::filesystem::current_path(old_dir_, ec);
+            std::filesystem::remove_all(temp_dir_, ec);
+            temp_dir_.clear();
+        }
+    }
+
+    // Makes a fresh empty folder the current one for the rest of the test.
+    std::filesystem::path UseTempDir() {
+        if (temp_dir_.empty()) {
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            std::string name = std::string(info->test_suite_name()) + "." + info->name();
+            for (char& c : name)
+                if (c == '/') c = '_';
+            old_dir_ = std::filesystem::current_path();
+            temp_dir_ = std::filesystem::temp_directory_path() /
+                        ("tessaron-" + std::to_string(::getpid()) + "-" + name);
+            std::filesystem::remove_all(temp_dir_);
+            std::filesystem::create_directories(temp_dir_);
+            std::filesystem::current_path(temp_dir_);
+        }
+        return temp_dir_;
+    }
+
+  private:
+    std::filesystem::path old_dir_;
+    std::filesystem::path temp_dir_;
+};

@@ -1,0 +1,258 @@
+// Colour classes, the legend and the colour map list.
+#include <cmath>
+#include <limits>
+
+#include "model/opcoes.h"
+#include "support/app_fixture.h"
+#include "view/colormap.h"
+#include "view/gl_lists.h"
+#include "view_support.h"
+
+namespace {
+
+const double nan_value = std::numeric_limits<double>::quiet_NaN();
+const double inf_value = std::numeric_limits<double>::infinity();
+
+TEST(ColourClass, BoundsBelongToTheClassBelow) {
+    const TVetorE LEG = legend_from_range(0, 13); // bounds 0, 1, ..., 13
+    ASSERT_EQ(LEG.size(), 14u);
+    for (int i = 0; i < 14; ++i)
+        EXPECT_DOUBLE_EQ(LEG[i], i);
+    struct Case {
+        double v;
+        int k;
+    } cases[] = {
+        {-5, 0},    {0, 0},   {0.5, 0}, {1, 0},          {1.0000001, 1},  {5, 4},         {5.5, 5},
+        {12.9, 12}, {13, 12}, {14, 12}, {inf_value, 12}, {-inf_value, 0}, {nan_value, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(colour_class(c.v, LEG), c.k) << c.v;
+}
+
+TEST(ColourClass, DegenerateAndReversedRanges) {
+    // Equal ends: everything up to the maximum is class 0, above it class 12.
+    const TVetorE flat = legend_from_range(2, 2);
+    EXPECT_EQ(colour_class(2, flat), 0);
+    EXPECT_EQ(colour_class(-1, flat), 0);
+    EXPECT_EQ(colour_class(2.001, flat), 12);
+    // A typed maximum below the minimum: falling bounds, no interval matches.
+    const TVetorE reversed = legend_from_range(1, 0);
+    EXPECT_DOUBLE_EQ(reversed[0], 1);
+    EXPECT_DOUBLE_EQ(reversed[13], 0);
+    EXPECT_GT(reversed[1], reversed[2]);
+    EXPECT_EQ(colour_class(0.5, reversed), 12);
+    EXPECT_EQ(colour_class(-0.5, reversed), 0);
+    EXPECT_EQ(colour_class(0, reversed), 0);
+    // No legend yet.
+    EXPECT_EQ(colour_class(3, TVetorE{}), 0);
+}
+
+TEST(ElementSubdivision, FollowsTheClassesAnEdgeSpans) {
+    struct Case {
+        double v[4];
+        double w;
+        int p, expected;
+    } cases[] = {
+        {{1, 1, 1, 1}, 1, 10, 10},          // within one class: p x p squares
+        {{0, 0.5, 0.2, 0}, 1, 10, 10},      //
+        {{0, 2.5, 2.5, 0}, 1, 10, 30},      // more than 2 and at most 3 class widths
+        {{0, 0, 3, 0}, 1, 7, 21},           // edge (2, 3) spans 3
+        {{0, 0, 0, 3}, 1, 1, 3},            // edge (3, 0) closes the loop
+        {{0, 2, 2, 0}, 1, 20, 40},          // exactly 2 widths
+        {{5, 5, 5, 5}, 0, 10, 10},          // zero class width: 0/0 counts as 0
+        {{0, 1, 1, 0}, 0, 10, 10},          // x/0: not finite, counts as 0
+        {{0, nan_value, 0, 0}, 1, 4, 4},    // NaN
+        {{0, 1e100, 0, 0}, 1e-100, 10, 64}, // far beyond the cap
+        {{0, 13, 13, 0}, 1, 10, max_subdivision},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(element_subdivision(c.v, c.w, c.p), c.expected)
+            << c.v[0] << " " << c.v[1] << " " << c.v[2] << " " << c.v[3] << " w " << c.w;
+}
+
+class LegendTest : public AppFixture {};
+
+TEST_F(LegendTest, AutomaticRangeSetsBoundsAndLabels) {
+    const TVetorE LISTA = {3, -10, 16, 2, 99}; // only the first four values are shown
+    Form1->set_legend(LISTA, 4);
+    ASSERT_EQ(LEG.size(), 14u);
+    EXPECT_DOUBLE_EQ(LEG[0], -10);
+    EXPECT_DOUBLE_EQ(LEG[13], 16);
+    EXPECT_DOUBLE_EQ(LEG[5], 5 * 26.0 / 13 - 10);
+    EXPECT_EQ(Form1->lblLegMin->Caption(), "-1.000E+01");
+    EXPECT_EQ(Form1->lblLeg1->Caption(), "-8.000E+00");
+    EXPECT_EQ(Form1->lblLeg5->Caption(), "0.000E+00");
+    EXPECT_EQ(Form1->lblLeg12->Caption(), "1.400E+01");
+    EXPECT_EQ(Form1->lblLegMax->Caption(), "1.600E+01");
+}
+
+TEST_F(LegendTest, TypedRangeOnlyWithBothFieldsAndWithTheLocaleSeparator) {
+    const TVetorE LISTA = {0, 1, 2};
+    Form1->txtMaxLeg->SetText("130");
+    Form1->set_legend(LISTA, 3); // one field only: the data range
+    EXPECT_DOUBLE_EQ(LEG[13], 2);
+    SetDecimalSeparator(',');
+    Form1->txtMinLeg->SetText("-0,5");
+    Form1->set_legend(LISTA, 3);
+    EXPECT_DOUBLE_EQ(LEG[0], -0.5);
+    EXPECT_DOUBLE_EQ(LEG[13], 130);
+    EXPECT_EQ(Form1->lblLegMin->Caption(), "-5,000E-01");
+    EXPECT_EQ(Form1->lblLegMax->Caption(), "1,300E+02");
+    EXPECT_EQ(Form1->lblLeg1->Caption(), "9,538E+00");
+}
+
+TEST_F(LegendTest, ReversedTypedRangeIsTakenAsTyped) {
+    Form1->txtMaxLeg->SetText("0");
+    Form1->txtMinLeg->SetText("1");
+    Form1->set_legend({5, 6}, 2);
+    EXPECT_DOUBLE_EQ(LEG[0], 1);
+    EXPECT_DOUBLE_EQ(LEG[13], 0);
+    EXPECT_EQ(Form1->lblLegMin->Caption(), "1.000E+00");
+    EXPECT_EQ(Form1->lblLegMax->Caption(), "0.000E+00");
+}
+
+TEST_F(LegendTest, BadTypedBoundRaisesBeforeAnythingChanges) {
+    Form1->set_legend({1, 2}, 2);
+    const TVetorE before = LEG;
+    Form1->txtMaxLeg->SetText("1e");
+    Form1->txtMinLeg->SetText("0");
+    EXPECT_THROW(Form1->set_legend({7, 8}, 2), EConvertError);
+    EXPECT_EQ(LEG, before);
+    EXPECT_EQ(Form1->lblLegMax->Caption(), "2.000E+00");
+}
+
+TEST_F(LegendTest, RetornaCorGivesTheClassColours) {
+    LEG = legend_from_range(0, 13);
+    double r, g, b;
+    Form1->RetornaCor(LEG[5], r, g, b); // a value on LEG[5] is class 4
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(g, 0.97);
+    EXPECT_EQ(b, 0);
+    Form1->RetornaCor(-1, r, g, b);
+    EXPECT_EQ(r, 0.6);
+    EXPECT_EQ(g, 0);
+    EXPECT_EQ(b, 0);
+    Form1->RetornaCor(100, r, g, b);
+    EXPECT_EQ(r, 0.8);
+    EXPECT_EQ(g, 0);
+    EXPECT_EQ(b, 1);
+}
+
+// The colour map list of a field on a small mesh.
+class ColourMapTest : public AppFixture {
+  protected:
+    tgl::GlRecorder rec;
+
+    std::vector<RecordedVertex> MapVertices() { return Vertices(rec.lists.at(lists::colour_map)); }
+};
+
+TEST_F(ColourMapTest, ConstantFieldIsDarkRedInPTimesPSquares) {
+    InsertSlab(0, 0, 2, 2, 2, 2); // 9 nodes, 4 elements
+    const TVetorE LISTA(size_t(NNOS), 7.5);
+    for (int p : {10, 3}) {
+        Form1->TBResolucao->SetPosition(p);
+        Form1->set_legend(LISTA, NNOS);
+        Form1->DesenhoMalhaCor(LISTA);
+        const auto v = MapVertices();
+        EXPECT_EQ(v.size(), size_t(4 * 4 * p * p));
+        for (const RecordedVertex& x : v) {
+            EXPECT_EQ(x.r, double(0.6f));
+            EXPECT_EQ(x.g, 0);
+            EXPECT_EQ(x.b, 0);
+        }
+        EXPECT_EQ(Primitives(rec.lists.at(lists::colour_map)),
+                  std::vector<unsigned>(4, tgl::GL_QUADS));
+    }
+}
+
+TEST_F(ColourMapTest, ResolutionTwentyDoublesTheSquaresAlongEachSide) {
+    InsertSlab(0, 0, 1, 1, 1, 1);
+    const TVetorE LISTA = {0, 0.5, 1, 0.5}; // within one class of 1
+    LEG = legend_from_range(0, 13);
+    Form1->TBResolucao->SetPosition(10);
+    Form1->DesenhoMalhaCor(LISTA);
+    const size_t at10 = MapVertices().size();
+    EXPECT_EQ(at10, 4u * 10 * 10);
+    Form1->TBResolucao->SetPosition(20);
+    Form1->DesenhoMalhaCor(LISTA);
+    EXPECT_EQ(MapVertices().size(), 4 * at10);
+}
+
+TEST_F(ColourMapTest, SteepFieldIsCappedAndTheMapFitsTheView) {
+    InsertSlab(0, 0, 1, 1, 1, 1);
+    LEG = legend_from_range(0, 1e-6); // a typed range far narrower than the field
+    Form1->TBResolucao->SetPosition(1);
+    COORDXMIN = 40; // a zoom, undone by the map
+    Form1->DesenhoMalhaCor({0, 1000, 1000, 0});
+    const auto v = MapVertices();
+    EXPECT_EQ(v.size(), size_t(4 * max_subdivision * max_subdivision));
+    EXPECT_DOUBLE_EQ(COORDXMIN, -0.05);
+    // Below the typed minimum dark red, above the typed maximum violet.
+    EXPECT_EQ(v.front().r, double(0.6f));
+    EXPECT_EQ(v.back().r, double(0.8f));
+    EXPECT_EQ(v.back().b, 1);
+}
+
+TEST_F(ColourMapTest, LinearOrderOfSquaresAndBilinearValues) {
+    InsertSlab(0, 0, 2, 2, 1, 1); // one element, corners (0,0) (2,0) (2,2) (0,2)
+    Form1->TBResolucao->SetPosition(1);
+    LEG = legend_from_range(0, 13);
+    // Values 0 at corner 0 and 13 at corner 2: the 13 classes along the diagonal.
+    Form1->DesenhoMalhaCor({0, 6.5, 13, 6.5});
+    const auto v = MapVertices();
+    ASSERT_EQ(v.size(), size_t(4 * 13 * 13));
+    // i (along xi) outside, j inside; corners (i, j), (i, j+1), (i+1, j+1), (i+1, j).
+    const double h = 2.0 / 13;
+    EXPECT_NEAR(v[0].x, 0, 1e-12);
+    EXPECT_NEAR(v[0].y, 0, 1e-12);
+    EXPECT_NEAR(v[1].y, h, 1e-12);
+    EXPECT_NEAR(v[2].x, h, 1e-12);
+    EXPECT_NEAR(v[3].y, 0, 1e-12);
+    EXPECT_NEAR(v[4].y, h, 1e-12); // next square: j + 1
+    EXPECT_NEAR(v[4].x, 0, 1e-12);
+    // The centre of the element carries the mean 6.5: class 6.
+    for (const RecordedVertex& x : v)
+        if (std::fabs(x.x - 1) < 1e-9 && std::fabs(x.y - 1) < 1e-9) {
+            EXPECT_EQ(x.r, double(0.51f));
+        }
+}
+
+TEST_F(ColourMapTest, QuadraticElementInterpolatesMidSideNodesAndOutlinesCorners) {
+    Form3->rbtQIF->SetChecked(true); // no slab yet: only the order changes
+    InsertSlab(0, 0, 2, 2, 1, 1);
+    ASSERT_EQ(NNOS, 8);
+    Form1->TBResolucao->SetPosition(2); // the grid points include the mid-sides
+    Form1->chkGridCalcPlaca->SetChecked(true);
+    LEG = legend_from_range(0, 13);
+    TVetorE LISTA(8, 0.0);
+    LISTA[ELEM[0][4]] = 10; // mid-side of side 0-1, at (1, 0): class 9
+    Form1->DesenhoMalhaCor(LISTA);
+    const auto& calls = rec.lists.at(lists::colour_map);
+    const auto v = Vertices(calls);
+    ASSERT_EQ(v.size(), size_t(4 * 2 * 2 + 4));
+    // j (along eta) outside, i inside: (i, j), (i+1, j), (i+1, j+1), (i, j+1).
+    EXPECT_NEAR(v[1].x, 1, 1e-12);
+    EXPECT_NEAR(v[1].y, 0, 1e-12);
+    EXPECT_EQ(v[1].r, double(0.1f)); // class 9 colour (0.1, 0.46, 0.54)
+    EXPECT_EQ(v[1].g, double(0.46f));
+    EXPECT_NEAR(v[4].x, 1, 1e-12); // second square: i + 1
+    // The outline: a black loop through the four corners.
+    ASSERT_EQ(Primitives(calls), (std::vector<unsigned>{tgl::GL_QUADS, tgl::GL_LINE_LOOP}));
+    const RecordedVertex* loop = &v[16];
+    const double corners[4][2] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+    for (int a = 0; a < 4; ++a) {
+        EXPECT_EQ(loop[a].x, corners[a][0]);
+        EXPECT_EQ(loop[a].y, corners[a][1]);
+        EXPECT_EQ(loop[a].r + loop[a].g + loop[a].b, 0);
+    }
+}
+
+TEST_F(ColourMapTest, ElementsReferringOutsideTheFieldAreLeftOut) {
+    InsertSlab(0, 0, 2, 1, 2, 1); // 6 nodes, 2 elements
+    LEG = legend_from_range(0, 1);
+    Form1->TBResolucao->SetPosition(1);
+    Form1->DesenhoMalhaCor({0, 0, 0, 0, 0}); // one value short: element 1 uses node 5
+    EXPECT_EQ(MapVertices().size(), 4u);
+}
+
+} // namespace

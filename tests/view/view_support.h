@@ -1,0 +1,67 @@
+// Helpers of the view tests: slabs typed into the slabs window, and the vertices
+// and colours of recorded display lists.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/geometria.h"
+#include "platform/gl/gl_recorder.h"
+#include "platform/rtl.h"
+
+// Appends a rectangular slab (x0, y0)-(x1, y1) with its divisions through the slabs
+// window, absolute coordinates; the mesh is generated again.
+inline void InsertSlab(double x0, double y0, double x1, double y1, int div_x, int div_y) {
+    Form2->chkRelativaR->SetChecked(false);
+    Form2->txtP1XR->SetText(FloatToStr(x0));
+    Form2->txtP1YR->SetText(FloatToStr(y0));
+    Form2->txtP2XR->SetText(FloatToStr(x1));
+    Form2->txtP2YR->SetText(FloatToStr(y0));
+    Form2->txtP3XR->SetText(FloatToStr(x1));
+    Form2->txtP3YR->SetText(FloatToStr(y1));
+    Form2->txtP4XR->SetText(FloatToStr(x0));
+    Form2->txtP4YR->SetText(FloatToStr(y1));
+    Form2->txtDivP1P2->SetText(std::to_string(div_x));
+    Form2->txtDivP2P3->SetText(std::to_string(div_y));
+    Form2->txtEspessura->SetText("10");
+    Form2->btInserir->Click();
+}
+
+// A vertex of a list with the colour current when it was given.
+struct RecordedVertex {
+    double x, y;
+    double r, g, b;
+};
+
+// The vertices of a call sequence (glVertex2d/2f/3d/3f), with their colours.
+inline std::vector<RecordedVertex> Vertices(const std::vector<tgl::GlCall>& calls) {
+    std::vector<RecordedVertex> out;
+    double r = 1, g = 1, b = 1;
+    for (const tgl::GlCall& c : calls) {
+        if (c.name == "glColor3f" || c.name == "glColor3d") {
+            r = c.args[0];
+            g = c.args[1];
+            b = c.args[2];
+        } else if (c.name.rfind("glVertex", 0) == 0) {
+            out.push_back({c.args[0], c.args[1], r, g, b});
+        }
+    }
+    return out;
+}
+
+// The calls of one name, in order.
+inline std::vector<tgl::GlCall> CallsNamed(const std::vector<tgl::GlCall>& calls,
+                                           const std::string& name) {
+    std::vector<tgl::GlCall> out;
+    for (const tgl::GlCall& c : calls)
+        if (c.name == name) out.push_back(c);
+    return out;
+}
+
+// The primitive modes of the glBegin calls, in order.
+inline std::vector<unsigned> Primitives(const std::vector<tgl::GlCall>& calls) {
+    std::vector<unsigned> out;
+    for (const tgl::GlCall& c : calls)
+        if (c.name == "glBegin") out.push_back(unsigned(c.args[0]));
+    return out;
+}
