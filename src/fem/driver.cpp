@@ -1,5 +1,6 @@
 // The plate-analysis driver: the button "Calcular Placa" and the order of the
 // analysis steps, each followed by its line in the processing report.
+#include "fem/kernel/element.h"
 #include "model/condicoescontorno.h"
 #include "model/opcoes.h"
 #include "platform/rtl.h"
@@ -12,13 +13,28 @@ namespace {
 // Holds the run lock for one run and releases it on every exit, an error
 // that ends the run included.
 struct RunLock {
-    RunLock() { TForm1::analysis_running = true; }
-    ~RunLock() { TForm1::analysis_running = false; }
+    TForm1* form;
+    RunLock(TForm1* f, int nodes, bool files) : form(f) {
+        form->run_element_nodes = nodes;
+        form->run_result_files = files;
+        TForm1::analysis_running = true;
+    }
+    ~RunLock() {
+        TForm1::analysis_running = false;
+        form->run_element_nodes = 0;
+    }
     RunLock(const RunLock&) = delete;
     RunLock& operator=(const RunLock&) = delete;
 };
 
 } // namespace
+
+int TForm1::element_nodes() const {
+    if (analysis_running && run_element_nodes != 0) return run_element_nodes;
+    if (Form3->rbtLIF->Checked()) return linear_nodes;
+    if (Form3->rbtQIF->Checked()) return quadratic_nodes;
+    return 0;
+}
 
 void TForm1::report_line(const std::string& line) {
     Memo->Lines().Add(line);
@@ -35,10 +51,10 @@ void TForm1::btCalcularPlacaClick(TObject* Sender) {
     }
     if (!stiffness_list_fits()) return;
     {
-        RunLock lock;
-        // Read once: a change while the run processes pending events must
-        // not reach files that were never opened.
-        run_result_files = Form3->chkArquivoPlaca->Checked();
+        // The element order and the result-file switch are read once: a
+        // change while the run processes pending events must neither mix
+        // the two element orders nor reach files that were never opened.
+        RunLock lock(this, element_nodes(), Form3->chkArquivoPlaca->Checked());
         Memo->Lines().Clear();
         report_line("Início do Processamento: " + TimeToStr(Now()));
         CalcularPlaca(Sender);

@@ -6,7 +6,6 @@
 
 #include "fem/kernel/element.h"
 #include "model/carregamento.h"
-#include "model/opcoes.h"
 #include "platform/rtl.h"
 #include "view/main.h"
 
@@ -46,6 +45,6 @@ void TForm1::VetorForcasNodais(TObject*) {
         PZ[at + 2] = StrToFloat(point_loads->Cells(2, row));
     }
 
-    if (Form3->rbtLIF->Checked()) add_distributed_loads(Form6->GridDistribuida, linear_nodes);
-    if (Form3->rbtQIF->Checked()) add_distributed_loads(Form6->GridDistribuida, quadratic_nodes);
+    const int n = element_nodes();
+    if (n != 0) add_distributed_loads(Form6->GridDistribuida, n);
 }

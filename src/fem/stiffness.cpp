@@ -12,18 +12,10 @@
 #include <unistd.h>
 
 #include "fem/kernel/element.h"
-#include "model/opcoes.h"
 #include "platform/rtl.h"
 #include "view/main.h"
 
 namespace {
-
-// Element nodes of the chosen order (0 when neither is chosen).
-int chosen_nodes() {
-    if (Form3->rbtLIF->Checked()) return linear_nodes;
-    if (Form3->rbtQIF->Checked()) return quadratic_nodes;
-    return 0;
-}
 
 // Bytes of physical memory of the machine (0 when unknown).
 unsigned long long physical_memory() {
@@ -73,7 +65,7 @@ void build_list(TForm1* form, TObject* Sender, int n) {
 } // namespace
 
 bool TForm1::stiffness_list_fits() {
-    const int n = chosen_nodes();
+    const int n = element_nodes();
     const long long entries = static_cast<long long>(NELEM > 0 ? NELEM : 0) * 9 * n * n;
     // KTL and KTC take 4 bytes per entry, KTV 8.
     const unsigned long long bytes = static_cast<unsigned long long>(entries) * 16;
@@ -86,6 +78,6 @@ bool TForm1::stiffness_list_fits() {
 }
 
 void TForm1::MatrizDeRigidez(TObject* Sender) {
-    if (Form3->rbtLIF->Checked()) build_list(this, Sender, linear_nodes);
-    if (Form3->rbtQIF->Checked()) build_list(this, Sender, quadratic_nodes);
+    const int n = element_nodes();
+    if (n != 0) build_list(this, Sender, n);
 }

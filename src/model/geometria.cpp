@@ -115,6 +115,7 @@ void TForm2::Inicio(TObject* Sender) {
 }
 
 void TForm2::btInserirClick(TObject* Sender) {
+    if (TForm1::analysis_running) return; // a run in progress reads the mesh
     const TLabeledEdit* required[11] = {txtP1XR,      txtP1YR,    txtP2XR,   txtP2YR,
                                         txtP3XR,      txtP3YR,    txtP4XR,   txtP4YR,
                                         txtEspessura, txtDivP1P2, txtDivP2P3};
@@ -151,6 +152,7 @@ void TForm2::btInserirClick(TObject* Sender) {
 }
 
 void TForm2::btLimparClick(TObject* Sender) {
+    if (TForm1::analysis_running) return; // a run in progress reads the mesh
     GridLajes->SetRowCount(2);
     for (int c = 0; c < kColumns; ++c)
         GridLajes->SetCells(c, 1, "");
@@ -158,6 +160,7 @@ void TForm2::btLimparClick(TObject* Sender) {
 }
 
 void TForm2::btRemoverClick(TObject* Sender) {
+    if (TForm1::analysis_running) return; // a run in progress reads the mesh
     const int s = GridLajes->Row();
     const int last = GridLajes->RowCount() - 1; // the trailing blank row
     if (s >= 1 && s < last) {

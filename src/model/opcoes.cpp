@@ -47,7 +47,15 @@ TForm3::TForm3() : TForm("Form3") {
 // The node numbers of the supports (and, for the 8-node element, of the
 // loads) belong to the old mesh: those tables are emptied before the mesh is
 // generated for the new order. Element numbers do not change with the order.
+void TForm3::KeepOrder(TRadioButton* previous) {
+    if (keeping_order_) return;
+    keeping_order_ = true;
+    previous->SetChecked(true);
+    keeping_order_ = false;
+}
+
 void TForm3::rbtLIFClick(TObject* Sender) {
+    if (TForm1::analysis_running) return KeepOrder(rbtQIF);
     if (Form2->GridLajes->RowCount() == 2) return;
     if (Form5->GridCContorno->RowCount() != 2)
         MessageDlg("Reinserir condições de contorno!!!", mtWarning, mbOK | mbCancel, 0);
@@ -57,6 +65,7 @@ void TForm3::rbtLIFClick(TObject* Sender) {
 }
 
 void TForm3::rbtQIFClick(TObject* Sender) {
+    if (TForm1::analysis_running) return KeepOrder(rbtLIF);
     if (Form2->GridLajes->RowCount() == 2) return;
     if (Form5->GridCContorno->RowCount() != 2) {
         MessageDlg("Reinserir condições de contorno!!!", mtWarning, mbOK | mbCancel, 0);

@@ -17,6 +17,11 @@ class TForm3 : public TForm {
 
     void rbtLIFClick(TObject* Sender);
     void rbtQIFClick(TObject* Sender);
+
+  private:
+    // A run in progress reads the element order: a change meanwhile is undone.
+    void KeepOrder(TRadioButton* previous);
+    bool keeping_order_ = false;
 };
 
 extern TForm3* Form3;

@@ -8,7 +8,6 @@
 #include <cstddef>
 
 #include "fem/kernel/element.h"
-#include "model/opcoes.h"
 #include "platform/rtl.h"
 #include "results/internal_forces.h"
 #include "results/result_files.h"
@@ -80,12 +79,9 @@ void TForm1::EsforcosPlaca(TObject* Sender) {
     prepare_sign_lists(counts, NNOS);
     TextFile* strains = files ? &strains_file : nullptr;
     TextFile* forces = files ? &forces_file : nullptr;
-    if (Form3->rbtLIF->Checked()) {
-        element_internal_forces(counts, linear_nodes, strains, forces);
-        average_nodal_results(counts, NNOS);
-    }
-    if (Form3->rbtQIF->Checked()) {
-        element_internal_forces(counts, quadratic_nodes, strains, forces);
+    const int n = element_nodes();
+    if (n != 0) {
+        element_internal_forces(counts, n, strains, forces);
         average_nodal_results(counts, NNOS);
     }
     cut_sign_lists(counts);

@@ -137,23 +137,23 @@ TForm1::TForm1() : TForm("Form1") {
     // ---------------------------------------------------------------- view switches
     GroupBox2 = Captioned<TGroupBox>(this, "GroupBox2", 928, 232, 448, 216, " Visualização ");
     GroupBox2->SetFont(Bold());
-    rbtGeometria = Captioned<TRadioButton>(GroupBox2, "rbtGeometria", 10, 9, 104, 24, " Geometria");
-    rbtMalha = Captioned<TRadioButton>(GroupBox2, "rbtMalha", 120, 9, 82, 24, " Malha");
+    rbtGeometria = Captioned<TRadioButton>(GroupBox2, "rbtGeometria", 10, 9, 110, 24, " Geometria");
+    rbtMalha = Captioned<TRadioButton>(GroupBox2, "rbtMalha", 120, 9, 88, 24, " Malha");
     rbtResultados =
-        Captioned<TRadioButton>(GroupBox2, "rbtResultados", 208, 9, 120, 24, " Resultados");
+        Captioned<TRadioButton>(GroupBox2, "rbtResultados", 208, 9, 140, 24, " Resultados");
     rbtGeometria->SetChecked(true);
     chkNElementos =
-        Captioned<TCheckBox>(GroupBox2, "chkNElementos", 10, 41, 190, 24, " Nº dos elementos");
-    chkNNos = Captioned<TCheckBox>(GroupBox2, "chkNNos", 210, 41, 190, 24, " Nº dos nós");
+        Captioned<TCheckBox>(GroupBox2, "chkNElementos", 10, 41, 200, 24, " Nº dos elementos");
+    chkNNos = Captioned<TCheckBox>(GroupBox2, "chkNNos", 210, 41, 230, 24, " Nº dos nós");
     chkCContorno =
-        Captioned<TCheckBox>(GroupBox2, "chkCContorno", 10, 72, 190, 24, " Condições de contorno");
-    chkPMateriais = Captioned<TCheckBox>(GroupBox2, "chkPMateriais", 210, 72, 228, 24,
+        Captioned<TCheckBox>(GroupBox2, "chkCContorno", 10, 72, 200, 24, " Condições de contorno");
+    chkPMateriais = Captioned<TCheckBox>(GroupBox2, "chkPMateriais", 210, 72, 232, 24,
                                          " Propriedades dos Materiais");
     chkCarregamento =
-        Captioned<TCheckBox>(GroupBox2, "chkCarregamento", 10, 102, 190, 24, " Carregamento");
-    chkIDLajes = Captioned<TCheckBox>(GroupBox2, "chkIDLajes", 210, 102, 190, 24, " ID das Lajes");
+        Captioned<TCheckBox>(GroupBox2, "chkCarregamento", 10, 102, 200, 24, " Carregamento");
+    chkIDLajes = Captioned<TCheckBox>(GroupBox2, "chkIDLajes", 210, 102, 230, 24, " ID das Lajes");
     chkVeiculoTipo =
-        Captioned<TCheckBox>(GroupBox2, "chkVeiculoTipo", 10, 102, 190, 24, " Veículo-Tipo");
+        Captioned<TCheckBox>(GroupBox2, "chkVeiculoTipo", 10, 102, 200, 24, " Veículo-Tipo");
     chkVeiculoTipo->Hide();
     lblResolucao = Label(GroupBox2, "lblResolucao", 22, 136, 80, "Resolução:");
     TBResolucao = GroupBox2->Create<TTrackBar>("TBResolucao", 8, 154, 268, 28);

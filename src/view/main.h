@@ -206,6 +206,12 @@ class TForm1 : public TForm {
     bool stiffness_list_fits();
     // The result-file switch as read at the start of the current run.
     bool run_result_files = false;
+    // Nodes per element of the order in use: the order read at the start of
+    // the current plate analysis (the options window's buttons change their
+    // state before any handler can refuse it), otherwise the one ticked in
+    // the options window; 0 when none is.
+    int element_nodes() const;
+    int run_element_nodes = 0;
     // ------------------------------------------------ plate view and display lists
     // Repaints GLArea1: clears to (0.86, 0.86, 0.86) and replays the lists whose view
     // switch is on (numbers and order in view/gl_lists.h). Also its paint handler.
@@ -248,7 +254,8 @@ class TForm1 : public TForm {
     void btCalcularSuperficieClick(TObject* Sender);
     void CalcularSuperficie(TObject* Sender); // material, stiffness, adjoint rows and solves
     void txtNoChange(TObject* Sender);        // refills cmbElemento for the typed node
-    void cmbElementoChange(TObject* Sender);  // also cmbVariavelM: the run again while a surface exists
+    // Also cmbVariavelM: the whole run again while a surface exists.
+    void cmbElementoChange(TObject* Sender);
     void txtPosicaoVTXChange(TObject* Sender); // also txtPosicaoVTY: redraws the vehicle
     // PZ (zeroed), PZADJOINT and NRESADJOINT: one row per element holding the node of the
     // run, in ascending element order, whose dot product with a nodal vector is that

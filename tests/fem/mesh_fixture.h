@@ -44,7 +44,8 @@ inline void UnitSquare(int n) {
 inline std::vector<std::vector<double>> Assembled() {
     const std::size_t dofs = 3 * static_cast<std::size_t>(NNOS);
     std::vector<std::vector<double>> K(dofs, std::vector<double>(dofs, 0.0));
-    for (int32_t i = 0; i < NNULL; ++i) K[KTL[i]][KTC[i]] += KTV[i];
+    for (int32_t i = 0; i < NNULL; ++i)
+        K[KTL[i]][KTC[i]] += KTV[i];
     return K;
 }
 

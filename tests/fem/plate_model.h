@@ -16,7 +16,9 @@
 
 namespace plate_model {
 
-inline std::string num(double v) { return FloatToStr(v); }
+inline std::string num(double v) {
+    return FloatToStr(v);
+}
 
 // The element order; chosen before any slab exists, so no table is cleared.
 inline void UseQuadratic(bool quadratic) {
@@ -26,7 +28,9 @@ inline void UseQuadratic(bool quadratic) {
         Form3->rbtLIF->Click();
 }
 
-inline void SetTolerance(const std::string& text) { Form3->txtPrecisao->SetText(text); }
+inline void SetTolerance(const std::string& text) {
+    Form3->txtPrecisao->SetText(text);
+}
 
 inline void AddSlab(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
                     double y4, int div_x, int div_y, double h) {
@@ -106,7 +110,8 @@ inline void HardSimpleSupport() {
 }
 
 inline void Clamped() {
-    for (int side = 0; side < 4; ++side) SupportSide(0, side, true, true, true);
+    for (int side = 0; side < 4; ++side)
+        SupportSide(0, side, true, true, true);
 }
 
 inline void PointLoad(int first, int last, const std::string& F, const std::string& Mx,
@@ -135,6 +140,8 @@ inline int NodeAt(double x, double y, double tol = 1e-9) {
     return -1;
 }
 
-inline void RunPlate() { Form1->btCalcularPlaca->Click(); }
+inline void RunPlate() {
+    Form1->btCalcularPlaca->Click();
+}
 
 } // namespace plate_model

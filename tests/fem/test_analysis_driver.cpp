@@ -1,5 +1,6 @@
 // The button "Calcular Placa": its guards, the processing report and the run
 // lock.
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@ using namespace plate_model;
 
 namespace {
 
-TDateTime fixed_clock() { return TDateTime(std::chrono::hours(24 * 365 * 30)); }
+TDateTime fixed_clock() {
+    return TDateTime(std::chrono::hours(24 * 365 * 30));
+}
 
 struct FixedClock {
     FixedClock() { SetClockForTesting(&fixed_clock); }
@@ -24,11 +27,14 @@ struct FixedClock {
 void SmallPlate(const std::string& g = "10") {
     AddRectangle(10, 10, 4, 4, 0.2);
     MaterialForSlab(0, "3E7", "0.2");
-    for (int side = 0; side < 4; ++side) SupportSide(0, side, true, false, false);
+    for (int side = 0; side < 4; ++side)
+        SupportSide(0, side, true, false, false);
     DistributedLoad(0, NELEM - 1, g);
 }
 
-const std::vector<std::string>& Lines() { return Form1->Memo->Lines().Items(); }
+const std::vector<std::string>& Lines() {
+    return Form1->Memo->Lines().Items();
+}
 
 } // namespace
 
@@ -121,10 +127,10 @@ TEST_F(AnalysisDriver, ConversionErrorInTheLoadsTableEndsTheRun) {
     EXPECT_GT(DZ[NodeAt(5, 5)], 0);
 }
 
-// A click taken while the run processes pending events is refused, and the
-// result-file switch changed meanwhile does not reach the run: all three
-// files are written whole.
-TEST_F(AnalysisDriver, RunLockRefusesASecondRunAndKeepsTheFileSwitch) {
+// A click taken while the run processes pending events is refused, and
+// neither the element order nor the result-file switch changed meanwhile
+// reaches the run: all three files are written whole.
+TEST_F(AnalysisDriver, RunLockKeepsTheModelOfTheRun) {
     UseTempDir();
     SmallPlate();
     EventBackend backend;
@@ -133,6 +139,8 @@ TEST_F(AnalysisDriver, RunLockRefusesASecondRunAndKeepsTheFileSwitch) {
         if (!TForm1::analysis_running) return;
         ++nested_clicks;
         Form3->chkArquivoPlaca->SetChecked(!Form3->chkArquivoPlaca->Checked());
+        Form3->rbtQIF->Click();    // another element order
+        Form2->btInserir->Click(); // another slab
         Form1->btCalcularPlaca->Click();
     };
     RunPlate();
@@ -141,6 +149,11 @@ TEST_F(AnalysisDriver, RunLockRefusesASecondRunAndKeepsTheFileSwitch) {
     EXPECT_EQ(Lines().front().rfind("Início do Processamento: ", 0), 0u);
     EXPECT_EQ(Lines().back().rfind("Esforços calculados: ", 0), 0u);
     EXPECT_FALSE(TForm1::analysis_running);
+    // The run and its results belong to the model of its start.
+    EXPECT_TRUE(Form3->rbtLIF->Checked());
+    EXPECT_EQ(NELEM, 16);
+    EXPECT_EQ(NNULL, 16 * 144);
+    EXPECT_EQ(DZ.size(), 25u);
 
     auto line_count = [](const char* name) {
         TextFile f;
@@ -171,4 +184,65 @@ TEST_F(AnalysisDriver, TooLargeModelIsRefusedBeforeTheRun) {
     EXPECT_EQ(box.type, mtWarning);
     EXPECT_EQ(Lines(), std::vector<std::string>{"relatório anterior"});
     EXPECT_TRUE(E.empty() && KTL.empty() && PZ.empty());
+}
+
+// A project whose tables keep rows for nodes and elements that the mesh no
+// longer has (a slab removed after they were entered): every reader skips
+// them, and the results are those of the tables without them.
+TEST_F(AnalysisDriver, RowsOutsideTheMeshAreSkipped) {
+    UseTempDir();
+    Headless().files.push_back(std::string(TESSARON_TEST_DATA) + "/linhas_fora_da_malha.txt");
+    Form1->Abrir1->Click();
+    Headless().Take(); // the open dialog
+    ASSERT_EQ(NNOS, 121);
+    ASSERT_EQ(NELEM, 100);
+    // The project holds Dz alone along P4P1: clamp that side, so that the
+    // plate is a sound cantilever.
+    SupportSide(0, 3, true, true, true);
+    RunPlate();
+    ASSERT_EQ(Lines().size(), 11u);
+    const TVetorE dz = DZ, vmt = VMT, vqt = VQT;
+    for (double w : dz)
+        ASSERT_TRUE(std::isfinite(w));
+    EXPECT_NE(dz[120], dz[0]);
+
+    // The same tables without the rows outside the mesh.
+    auto keep_rows_inside = [](TStringGrid* grid, int limit) {
+        for (int row = grid->RowCount() - 2; row >= 1; --row) {
+            const int number = StrToInt(grid->Cells(0, row));
+            if (number >= 0 && number < limit) continue;
+            for (int r = row; r < grid->RowCount() - 1; ++r)
+                for (int c = 0; c < grid->ColCount(); ++c)
+                    grid->SetCells(c, r, grid->Cells(c, r + 1));
+            grid->SetRowCount(grid->RowCount() - 1);
+        }
+    };
+    const int rows_before = Form5->GridCContorno->RowCount() + Form6->GridConcentrada->RowCount() +
+                            Form6->GridDistribuida->RowCount() + Form4->GridMateriais->RowCount();
+    keep_rows_inside(Form4->GridMateriais, NELEM);
+    keep_rows_inside(Form5->GridCContorno, NNOS);
+    keep_rows_inside(Form6->GridConcentrada, NNOS);
+    keep_rows_inside(Form6->GridDistribuida, NELEM);
+    const int rows_after = Form5->GridCContorno->RowCount() + Form6->GridConcentrada->RowCount() +
+                           Form6->GridDistribuida->RowCount() + Form4->GridMateriais->RowCount();
+    EXPECT_EQ(rows_before - rows_after, 100 + 11 + 2 + 5);
+    RunPlate();
+    EXPECT_EQ(DZ, dz);
+    EXPECT_EQ(VMT, vmt);
+    EXPECT_EQ(VQT, vqt);
+}
+
+// The run ends by showing the chosen result variable with its node read-out;
+// a run that an error ends shows nothing.
+TEST_F(AnalysisDriver, DisplayFollowsOnlyACompleteRun) {
+    UseTempDir();
+    SmallPlate("1,5");
+    Form1->txtNoRes->SetText("12"); // the centre node
+    RunPlate();
+    Headless().Take();
+    EXPECT_EQ(Form1->txtValor->Text(), "");
+    Form6->btLimparDistribuida->Click();
+    DistributedLoad(0, NELEM - 1, "10");
+    RunPlate();
+    EXPECT_EQ(Form1->txtValor->Text(), FloatToStr(DZ[12]));
 }

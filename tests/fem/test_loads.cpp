@@ -35,7 +35,9 @@ void SetDistributedLoads(const std::vector<std::pair<std::string, std::string>>&
     }
 }
 
-double WShare(int node) { return PZ[3 * node]; }
+double WShare(int node) {
+    return PZ[3 * node];
+}
 
 // A row of 5 nodes: elements 0 and 1 side by side.
 void TwoSquares() {
@@ -66,7 +68,8 @@ TEST_F(LoadVector, ConcentratedRowsAreAssignedToTheirDofs) {
         Form1->VetorForcasNodais(nullptr);
         ASSERT_EQ(PZ.size(), 18u);
         TVetorE expected(18, 0.0);
-        for (auto [entry, value] : c.expected) expected[entry] = value;
+        for (auto [entry, value] : c.expected)
+            expected[entry] = value;
         EXPECT_EQ(PZ, expected);
     }
 }

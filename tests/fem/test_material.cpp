@@ -14,7 +14,8 @@ void SetMaterials(const std::vector<std::vector<std::string>>& rows) {
     TStringGrid& g = *Form4->GridMateriais;
     g.SetRowCount(int(rows.size()) + 2);
     for (int r = 0; r < int(rows.size()); ++r)
-        for (int c = 0; c < 3; ++c) g.SetCells(c, r + 1, rows[r][c]);
+        for (int c = 0; c < 3; ++c)
+            g.SetCells(c, r + 1, rows[r][c]);
 }
 
 // n elements in a row (the geometry is not read).
@@ -25,7 +26,8 @@ void Elements(int n) {
         nodes.push_back({double(i), 0});
         nodes.push_back({double(i), 1});
     }
-    for (int i = 0; i < n; ++i) elements.push_back({2 * i, 2 * i + 2, 2 * i + 3, 2 * i + 1});
+    for (int i = 0; i < n; ++i)
+        elements.push_back({2 * i, 2 * i + 2, 2 * i + 3, 2 * i + 1});
     SetMesh(nodes, elements);
 }
 

@@ -19,7 +19,9 @@ std::size_t list_index(int I, int n, int a, int b, int p, int q) {
 }
 
 // KE[r][c] as stored in element 0's block.
-double stored_ke(int n, int r, int c) { return KTV[list_index(0, n, r / 3, c / 3, r % 3, c % 3)]; }
+double stored_ke(int n, int r, int c) {
+    return KTV[list_index(0, n, r / 3, c / 3, r % 3, c % 3)];
+}
 
 } // namespace
 
@@ -89,7 +91,7 @@ TEST_F(StiffnessList, EveryBlockFollowsTheLayout) {
     const std::vector<std::vector<double>> linear_nodes_xy = {{0, 0},   {2, 0.2}, {4.1, 0},
                                                               {0, 1.9}, {2.2, 2}, {4, 2.3}};
     const std::vector<std::vector<double>> quadratic_nodes_xy = {
-        {0, 0},   {2, 0.2},  {4.1, 0},  {0, 1.9}, {2.2, 2},  {4, 2.3}, {1, 0.3},
+        {0, 0},   {2, 0.2}, {4.1, 0},   {0, 1.9},   {2.2, 2},   {4, 2.3}, {1, 0.3},
         {3, 0.1}, {2.1, 1}, {4.2, 1.1}, {1.1, 2.1}, {3.1, 2.2}, {0.1, 1}};
     struct Case {
         std::vector<std::vector<double>> nodes;
@@ -163,7 +165,7 @@ TEST_F(StiffnessList, RigidBodyStatesGiveNoForces) {
     const std::vector<std::vector<double>> linear_xy = {{0, 0},   {2, 0.2}, {4.1, 0},
                                                         {0, 1.9}, {2.2, 2}, {4, 2.3}};
     const std::vector<std::vector<double>> quadratic_xy = {
-        {0, 0},   {2, 0.2}, {4.1, 0},   {0, 1.9},   {2.2, 2},    {4, 2.3},  {1, -0.2},
+        {0, 0},   {2, 0.2}, {4.1, 0},   {0, 1.9},   {2.2, 2},   {4, 2.3}, {1, -0.2},
         {3, 0.1}, {2.1, 1}, {4.2, 1.1}, {1.1, 2.1}, {3.1, 2.2}, {0.1, 1}};
     struct Case {
         std::vector<std::vector<double>> nodes;
@@ -185,7 +187,8 @@ TEST_F(StiffnessList, RigidBodyStatesGiveNoForces) {
                 if (state == 2) v[3 * m] = NOS[m][1], v[3 * m + 1] = 1;
             }
             MULTVS(f, KTL, KTC, KTV, v, 3 * NNOS, NNULL);
-            for (double x : f) ASSERT_NEAR(x, 0, 1e-9);
+            for (double x : f)
+                ASSERT_NEAR(x, 0, 1e-9);
         }
     }
 }

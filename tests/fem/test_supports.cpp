@@ -16,7 +16,8 @@ void SetSupports(const std::vector<std::vector<std::string>>& rows) {
     TStringGrid& g = *Form5->GridCContorno;
     g.SetRowCount(int(rows.size()) + 2);
     for (int r = 0; r < int(rows.size()); ++r)
-        for (int c = 0; c < 4; ++c) g.SetCells(c, r + 1, rows[r][c]);
+        for (int c = 0; c < 4; ++c)
+            g.SetCells(c, r + 1, rows[r][c]);
 }
 
 // Four elements around node 4 (nodes 0..8 row by row), loads on every DOF.
@@ -25,7 +26,8 @@ void FourSquares() {
             {{0, 1, 4, 3}, {1, 2, 5, 4}, {3, 4, 7, 6}, {4, 5, 8, 7}}, 0.2, 3e4, 0.2);
     Form1->MatrizDeRigidez(nullptr);
     PZ.assign(27, 0.0);
-    for (int i = 0; i < 27; ++i) PZ[i] = i + 1;
+    for (int i = 0; i < 27; ++i)
+        PZ[i] = i + 1;
 }
 
 } // namespace
@@ -60,7 +62,8 @@ TEST_F(Supports, RestrainedRowsAndColumnsBecomeZero) {
             EXPECT_EQ(PZ[dof], c.restrained.count(dof) ? 0.0 : loads_before[dof]) << dof;
         // Node 4 has one diagonal entry per element for each DOF (four), node 0 one.
         int expected_diagonals = 0;
-        for (int32_t dof : c.restrained) expected_diagonals += dof / 3 == 4 ? 4 : 1;
+        for (int32_t dof : c.restrained)
+            expected_diagonals += dof / 3 == 4 ? 4 : 1;
         EXPECT_EQ(zeroed_diagonals, expected_diagonals);
     }
     EXPECT_EQ(Form1->Memo->Lines().Count(), 8);

@@ -135,6 +135,12 @@ TEST_F(Binding, GroupBoxFontDressesItsCaptionOnly) {
     QFont inside = Widget(*form->btInserir)->font();
     EXPECT_FALSE(inside.bold());
     EXPECT_EQ(inside.pixelSize(), 14);
+    // Also the parts Qt builds into a widget: the grid's header, the tabs.
+    QFont header = Widget<QTableView>(*form->Grid)->horizontalHeader()->font();
+    EXPECT_FALSE(header.bold());
+    EXPECT_EQ(header.pixelSize(), 14);
+    EXPECT_FALSE(Widget<QTabWidget>(*form->PC)->tabBar()->font().bold());
+    EXPECT_FALSE(Widget<QComboBox>(*form->cmbComprimento)->lineEdit()->font().bold());
     // Children sit in the client area under the caption.
     QWidget* button = Widget(*form->btInserir);
     QPoint in_group = button->mapTo(Widget(*form->GB), QPoint(0, 0));

@@ -151,9 +151,8 @@ TEST_F(PlateFrames, LeftDragDrawsTheBlueRectangleAndZooms) {
     QTest::mousePress(view, Qt::LeftButton, {}, QPoint(75, 75));
     QTest::mouseMove(view, QPoint(375, 375));
     img = Frame();
-    for (int y = 70; y < 81; ++y) fprintf(stderr, "%d: %08x %08x\n", y, img.pixel(200, y), img.pixel(y + 300, 200));
-    img.save("/tmp/drag.png");
-    auto blue = [](QRgb p) { return qBlue(p) > 200 && qRed(p) < 80 && qGreen(p) < 80; };
+    // A line of one pixel between two pixel rows, multisampled: half blue over grey.
+    auto blue = [](QRgb p) { return qBlue(p) > qRed(p) + 80 && qBlue(p) > qGreen(p) + 80; };
     EXPECT_GT(Count(img, QRect(100, 70, 250, 11), blue), 100);  // top edge
     EXPECT_GT(Count(img, QRect(370, 100, 11, 250), blue), 100); // right edge
     EXPECT_EQ(Count(img, QRect(150, 150, 150, 150), blue), 0);  // not filled

@@ -277,4 +277,17 @@ TEST_F(Geometria, PointLikePreviewIsBlank) {
     }
 }
 
+TEST_F(Geometria, TableStaysWhileAnAnalysisRuns) {
+    Form2->btInserir->Click();
+    Form2->btInserir->Click();
+    TForm1::analysis_running = true;
+    Form2->btInserir->Click();
+    grid()->SelectRow(1);
+    Form2->btRemover->Click();
+    Form2->btLimpar->Click();
+    TForm1::analysis_running = false;
+    EXPECT_EQ(Numbers(grid()), (Cells{"L1", "L2"}));
+    EXPECT_EQ(NELEM, 200);
+}
+
 } // namespace

@@ -159,4 +159,18 @@ TEST_F(Opcoes, SetUpOfEachOrderWhateverCameBefore) {
     EXPECT_EQ(NGAUSS2, 2);
 }
 
+// While an analysis runs (it lets pending events through between its steps)
+// the element order it reads cannot change: a click is undone.
+TEST_F(Opcoes, OrderStaysWhileAnAnalysisRuns) {
+    InsertDefaultSlab();
+    FillTables(true);
+    TForm1::analysis_running = true;
+    Form3->rbtQIF->Click();
+    TForm1::analysis_running = false;
+    EXPECT_TRUE(Form3->rbtLIF->Checked());
+    EXPECT_FALSE(Form3->rbtQIF->Checked());
+    EXPECT_FALSE(Empty(Form5->GridCContorno));
+    EXPECT_EQ(NNOS, 121);
+}
+
 } // namespace

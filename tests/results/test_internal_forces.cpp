@@ -36,7 +36,8 @@ Split SplitOf(const std::vector<double>& contributions) {
     EXPECT_EQ(VNDIS0, VNDIS1);
     EXPECT_EQ(VNO0, VNO1);
     EXPECT_EQ(VELEM0, VELEM1);
-    for (int32_t node : VNO0) EXPECT_EQ(node, 0);
+    for (int32_t node : VNO0)
+        EXPECT_EQ(node, 0);
     EXPECT_EQ(VQT[0], VQT[1]);
     EXPECT_EQ(VQTD[0], VQTD[1]);
     return {VQT[0], VQTD[0], VELEM0};
@@ -89,9 +90,9 @@ TEST_F(NodalAverages, ComponentsSplitIndependently) {
     add_node_contribution(counts, 1, 2, strains, f2);
     average_nodal_results(counts, 2);
     cut_sign_lists(counts);
-    EXPECT_EQ(VQT[2], 2);      // (1 + 3) / 2
+    EXPECT_EQ(VQT[2], 2); // (1 + 3) / 2
     EXPECT_EQ(VQTD[2], -1);
-    EXPECT_EQ(VQT[3], 1.5);    // (1 + 2) / 2
+    EXPECT_EQ(VQT[3], 1.5); // (1 + 2) / 2
     EXPECT_EQ(VQTD[3], -4);
     EXPECT_EQ(VNO0, (TVetorI{1}));
     EXPECT_EQ(VELEM0, (TVetorI{1}));
@@ -161,9 +162,11 @@ TEST_F(NodalAverages, MeansOfElementsWithDifferentMaterials) {
     TMatriz strains[2], forces[2];
     for (int I = 0; I < 2; ++I) {
         TVetorE VW, COORDX, COORDY;
-        for (int J = 0; J < 4; ++J) VW.insert(VW.end(), {DZ[ELEM[I][J]], RX[ELEM[I][J]], RY[ELEM[I][J]]});
+        for (int J = 0; J < 4; ++J)
+            VW.insert(VW.end(), {DZ[ELEM[I][J]], RX[ELEM[I][J]], RY[ELEM[I][J]]});
         element_coordinates(COORDX, COORDY, NOS, ELEM[I], 4);
-        element_node_results(strains[I], forces[I], VW, COORDX, COORDY, 4, E[I], NI[I], H[I], KAPPA);
+        element_node_results(strains[I], forces[I], VW, COORDX, COORDY, 4, E[I], NI[I], H[I],
+                             KAPPA);
     }
     // Node 1 is local node 1 of element 0 and local node 0 of element 1.
     for (int k = 0; k < 3; ++k) {
@@ -173,7 +176,8 @@ TEST_F(NodalAverages, MeansOfElementsWithDifferentMaterials) {
     for (int k = 0; k < 2; ++k)
         EXPECT_DOUBLE_EQ(VGT[2 + k], (strains[0][1][3 + k] + strains[1][0][3 + k]) / 2);
     // Node 0 belongs to element 0 only.
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(VMT[k], forces[0][0][k]);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(VMT[k], forces[0][0][k]);
     EXPECT_EQ(VQT[0], forces[0][0][3]);
     EXPECT_EQ(VQTD[0], 0);
     // The moment is not the material law applied to the mean curvature.
@@ -185,11 +189,23 @@ TEST_F(NodalAverages, MeansOfElementsWithDifferentMaterials) {
 // elements on their side; the counts and the lists follow the visits.
 TEST_F(NodalAverages, QuadraticMidSideNodesVisitedByOneOrTwoElements) {
     // Two 8-node squares side by side; nodes: corners 0..5, mid-sides 6..12.
-    SetMesh({{0, 0}, {2, 0}, {4, 0}, {0, 2}, {2, 2}, {4, 2}, {1, 0}, {3, 0}, {2, 1}, {4, 1},
-             {1, 2}, {3, 2}, {0, 1}},
+    SetMesh({{0, 0},
+             {2, 0},
+             {4, 0},
+             {0, 2},
+             {2, 2},
+             {4, 2},
+             {1, 0},
+             {3, 0},
+             {2, 1},
+             {4, 1},
+             {1, 2},
+             {3, 2},
+             {0, 1}},
             {{0, 1, 4, 3, 6, 8, 10, 12}, {1, 2, 5, 4, 7, 9, 11, 8}}, 0.2, 3e4, 0.2);
     SizeResults(13);
-    for (int m = 0; m < 13; ++m) DZ[m] = 1e-3 * NOS[m][0] * NOS[m][0], RY[m] = -2e-3 * NOS[m][0];
+    for (int m = 0; m < 13; ++m)
+        DZ[m] = 1e-3 * NOS[m][0] * NOS[m][0], RY[m] = -2e-3 * NOS[m][0];
     NodalCounts counts;
     prepare_sign_lists(counts, NNOS);
     element_internal_forces(counts, 8, nullptr, nullptr);

@@ -90,9 +90,12 @@ TEST_F(PlateSolve, CarregaMatrizesSizesAndZeroes) {
     VMT.assign(100, 7.0);
     DZ.assign(1, 7.0);
     Form1->CarregaMatrizes(nullptr);
-    for (TVetorE* a : {&DZ, &RX, &RY}) EXPECT_EQ(*a, TVetorE(3, 0.0));
-    for (TVetorE* a : {&VKT, &VMT}) EXPECT_EQ(*a, TVetorE(9, 0.0));
-    for (TVetorE* a : {&VGT, &VQT, &VQTD}) EXPECT_EQ(*a, TVetorE(6, 0.0));
+    for (TVetorE* a : {&DZ, &RX, &RY})
+        EXPECT_EQ(*a, TVetorE(3, 0.0));
+    for (TVetorE* a : {&VKT, &VMT})
+        EXPECT_EQ(*a, TVetorE(9, 0.0));
+    for (TVetorE* a : {&VGT, &VQT, &VQTD})
+        EXPECT_EQ(*a, TVetorE(6, 0.0));
 }
 
 // A cantilever strip under a uniform load agrees with beam statics away from

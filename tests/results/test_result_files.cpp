@@ -51,7 +51,8 @@ std::vector<std::string> CrLfLines(const std::string& name) {
 // Code points of a UTF-8 text.
 std::size_t Characters(const std::string& s) {
     std::size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    for (unsigned char c : s)
+        n += (c & 0xC0) != 0x80;
     return n;
 }
 
@@ -96,7 +97,8 @@ void SmallPlate(bool quadratic) {
 class ResultFiles : public AppFixture {};
 
 TEST_F(ResultFiles, HeaderLines) {
-    const std::string nodal = "Nó     Deslocamento                Rotação X                   Rotação Y";
+    const std::string nodal =
+        "Nó     Deslocamento                Rotação X                   Rotação Y";
     const std::string strains =
         "Elemento    Nó     Curvatura X                Curvatura Y                   Curvatura XY  "
         "             Distorção XZ                Distorção YZ";
@@ -162,8 +164,8 @@ TEST_F(ResultFiles, FilesOfARun) {
             SCOPED_TRACE(name);
             const std::vector<std::string> lines = CrLfLines(name);
             ASSERT_EQ(lines.size(), std::size_t(1 + NELEM * (1 + n)));
-            EXPECT_EQ(lines[0], name == kStrains ? element_strains_header()
-                                                 : element_forces_header());
+            EXPECT_EQ(lines[0],
+                      name == kStrains ? element_strains_header() : element_forces_header());
             for (int I = 0; I < NELEM; ++I) {
                 EXPECT_EQ(lines[1 + I * (1 + n)], "");
                 for (int J = 0; J < n; ++J) {
@@ -229,7 +231,8 @@ TEST_F(ResultFiles, ErrorsEndTheRunWithTheFilesClosed) {
         RunPlate();
         EXPECT_EQ(Headless().Take().kind, BoxRecord::Error);
         EXPECT_EQ(Form1->Memo->Lines().Count(), int(c.report_lines));
-        for (const char* name : c.created) EXPECT_EQ(ReadBytes(name), "") << name;
+        for (const char* name : c.created)
+            EXPECT_EQ(ReadBytes(name), "") << name;
         EXPECT_EQ(OpenFilesHere(), 0);
         EXPECT_FALSE(TForm1::analysis_running);
         std::filesystem::remove_all(c.blocked);

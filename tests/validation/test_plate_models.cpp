@@ -68,7 +68,8 @@ Centre NavierUniform(double a, double h, double E, double nu, double q) {
 double NavierPointLoadCoefficient() {
     double s = 0;
     for (int m = 1; m < 4000; m += 2)
-        for (int n = 1; n < 4000; n += 2) s += 1.0 / ((double(m) * m + double(n) * n) * (double(m) * m + double(n) * n));
+        for (int n = 1; n < 4000; n += 2)
+            s += 1.0 / ((double(m) * m + double(n) * n) * (double(m) * m + double(n) * n));
     return 4 / std::pow(pi, 4) * s;
 }
 
@@ -135,6 +136,34 @@ class PlateModels : public AppFixture {
         EXPECT_EQ(Form1->Memo->Lines().Count(), 11);
         return {DZ[centre], VMT[3 * centre]};
     }
+
+    // Runs the mesh sequence: the errors fall at every refinement and the
+    // finest mesh is within 0.5 % of the reference.
+    void Check(Case c, bool quadratic, const std::vector<int>& divisions) {
+        const bool moment = c != Case::PointLoadThin;
+        const Centre ref = Reference(c);
+        std::vector<double> w_error, m_error;
+        for (int div : divisions) {
+            const Centre got = Run(c, quadratic, div);
+            w_error.push_back(std::fabs(got.w / ref.w - 1));
+            m_error.push_back(moment ? std::fabs(got.Mx / ref.Mx - 1) : 0);
+            std::printf("%s element, %2d x %2d: w %.8g (error %.3f %%)",
+                        quadratic ? "8-node" : "4-node", div, div, got.w, 100 * w_error.back());
+            if (moment) std::printf(", Mx %.6g (error %.3f %%)", got.Mx, 100 * m_error.back());
+            std::printf("\n");
+        }
+        SCOPED_TRACE(quadratic ? "8-node element" : "4-node element");
+        EXPECT_LT(w_error.back(), 0.005);
+        if (moment) {
+            EXPECT_LT(m_error.back(), 0.005);
+        }
+        for (std::size_t k = 1; k < divisions.size(); ++k) {
+            EXPECT_LT(w_error[k], w_error[k - 1]) << divisions[k];
+            if (moment) {
+                EXPECT_LT(m_error[k], m_error[k - 1]) << divisions[k];
+            }
+        }
+    }
 };
 
 TEST(PlateReferences, SeriesGiveTheTabulatedValues) {
@@ -149,40 +178,18 @@ TEST(PlateReferences, SeriesGiveTheTabulatedValues) {
     EXPECT_EQ(std::round(NavierPointLoadCoefficient() * 1e6) / 1e6, 0.011601);
 }
 
-TEST_F(PlateModels, MeetTheReferencesAndConverge) {
-    struct Run_ {
-        Case c;
-        bool quadratic;
-        std::vector<int> divisions; // the last one must be within 0.5 %
-        bool moment;
-    };
-    const Run_ runs[] = {
-        {Case::SimplySupportedThick, false, {8, 16, 32}, true},
-        {Case::SimplySupportedThick, true, {4, 8, 16}, true},
-        {Case::ClampedThin, false, {8, 16, 32}, true},
-        {Case::ClampedThin, true, {8, 16, 24}, true},
-        {Case::PointLoadThin, false, {8, 16, 32}, false},
-        {Case::PointLoadThin, true, {8, 16, 24}, false},
-    };
-    for (const Run_& r : runs) {
-        const Centre ref = Reference(r.c);
-        std::vector<double> w_error, m_error;
-        for (int div : r.divisions) {
-            SCOPED_TRACE(std::to_string(int(r.c)) + (r.quadratic ? " 8-node " : " 4-node ") +
-                         std::to_string(div));
-            const Centre got = Run(r.c, r.quadratic, div);
-            w_error.push_back(std::fabs(got.w / ref.w - 1));
-            if (r.moment) m_error.push_back(std::fabs(got.Mx / ref.Mx - 1));
-            std::printf("case %d %s %2d: w %.8g (%.3f %%)  Mx %.6g (%.3f %%)\n", int(r.c),
-                        r.quadratic ? "Q" : "L", div, got.w, 100 * w_error.back(), got.Mx,
-                        r.moment ? 100 * m_error.back() : 0.0);
-        }
-        SCOPED_TRACE(std::to_string(int(r.c)) + (r.quadratic ? " 8-node" : " 4-node"));
-        EXPECT_LT(w_error.back(), 0.005);
-        for (std::size_t k = 1; k < w_error.size(); ++k) EXPECT_LT(w_error[k], w_error[k - 1]);
-        if (r.moment) {
-            EXPECT_LT(m_error.back(), 0.005);
-            for (std::size_t k = 1; k < m_error.size(); ++k) EXPECT_LT(m_error[k], m_error[k - 1]);
-        }
-    }
+TEST_F(PlateModels, SimplySupportedThickPlateUnderUniformLoad) {
+    Check(Case::SimplySupportedThick, false, {8, 16, 32});
+    Check(Case::SimplySupportedThick, true, {4, 8, 16});
+}
+
+TEST_F(PlateModels, ClampedThinPlateUnderUniformLoad) {
+    Check(Case::ClampedThin, false, {8, 16, 32});
+    Check(Case::ClampedThin, true, {8, 16, 24});
+}
+
+// The moment under a point load is singular: only the deflection is compared.
+TEST_F(PlateModels, SimplySupportedThinPlateUnderPointLoad) {
+    Check(Case::PointLoadThin, false, {8, 16, 32});
+    Check(Case::PointLoadThin, true, {8, 16, 24});
 }

@@ -275,7 +275,7 @@ TEST_F(ResultsViewTest, InfluenceTabRefreshesOnlyAnExistingSurface) {
     RES.assign(3 * size_t(NNOS), 0.0);
     Form1->TBResolucao->SetPosition(5);
     EXPECT_EQ(CallsNamed(rec.calls, "glClear").size(), 1u);
-    EXPECT_EQ(MapBuilds(), 0u); // the plate results are not shown on this tab
+    EXPECT_EQ(MapBuilds(), 0u); // RES of no run of this mesh: no map, the plate results neither
     rec.calls.clear();
     RES.clear();
     Form1->btAlterar->Click(); // always repaints

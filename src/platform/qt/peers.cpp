@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -88,6 +89,15 @@ void Peer::ApplyFont() {
     QFont f = backend_.FontFor(*control_);
     f.setResolveMask(QFont::AllPropertiesResolved);
     widget_->setFont(f);
+    // Qt's parts of a widget (a grid's headers, a combo's edit, a page
+    // control's tabs) may keep a font they took from an earlier parent (a bold
+    // group caption): they get the control's font too. The widgets of other
+    // controls inside a container keep their own.
+    if (!Container()) {
+        for (QWidget* part : widget_->findChildren<QWidget*>()) part->setFont(f);
+    } else if (auto* tabs = qobject_cast<QTabWidget*>(widget_.data())) {
+        tabs->tabBar()->setFont(f);
+    }
 }
 
 void Peer::ApplyPalette() {

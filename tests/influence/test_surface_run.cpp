@@ -1,0 +1,307 @@
+// The influence-surface run and the controls of its tab: the checks before a
+// run and their warnings, the report lines, which changes start a run again,
+// surfaces of an earlier mesh, the run lock, and conversion errors.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fem/event_backend.h"
+#include "influence/influence_support.h"
+#include "platform/gl/gl_recorder.h"
+#include "support/app_fixture.h"
+#include "view/gl_lists.h"
+
+namespace {
+
+using namespace influence_support;
+using plate_model::NodeAt;
+
+const char* const no_supports = "Inserir condições de contorno!!!";
+const char* const which_node = "Calcular superfície para qual nó???";
+
+TDateTime FixedClock() {
+    return TDateTime(std::chrono::hours(24 * 365 * 30 + 13));
+}
+
+class SurfaceRun : public AppFixture {
+  protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        UseTempDir();
+    }
+    void TearDown() override {
+        SetClockForTesting(nullptr);
+        AppFixture::TearDown();
+    }
+
+    // The 2 x 2 deck of the 4-node element on [0, 2]^2 and its centre node.
+    int SmallDeck() {
+        Deck(false, 2, 2, 2, 2);
+        return NodeAt(1, 1);
+    }
+
+    void Run(int node, int variable = 0, int element = 0) {
+        Form1->txtNo->SetText(std::to_string(node));
+        Form1->cmbVariavelM->SetItemIndex(variable);
+        Form1->cmbElemento->SetItemIndex(element);
+        Form1->btCalcularSuperficie->Click();
+    }
+
+    static std::vector<std::string> MemoLines() { return Form1->Memo->Lines().Items(); }
+
+    static void ExpectWarning(const std::string& text) {
+        const BoxRecord box = Headless().Take();
+        EXPECT_EQ(box.text, text);
+        EXPECT_EQ(box.type, mtWarning);
+        EXPECT_EQ(box.buttons, mbOK | mbCancel);
+    }
+};
+
+TEST_F(SurfaceRun, EmptySupportsAndNodeShowBothWarningsInOrderAndComputeNothing) {
+    Form1->Memo->Lines().Add("anterior");
+    Form1->btCalcularSuperficie->Click();
+    ExpectWarning(no_supports);
+    ExpectWarning(which_node);
+    EXPECT_EQ(MemoLines(), std::vector<std::string>{"anterior"});
+    EXPECT_TRUE(RES.empty());
+}
+
+TEST_F(SurfaceRun, SupportsPresentAndNodeEmptyShowOnlyTheNodeWarning) {
+    SmallDeck();
+    Form1->Memo->Lines().Add("anterior");
+    Form1->btCalcularSuperficie->Click();
+    ExpectWarning(which_node);
+    EXPECT_EQ(MemoLines(), std::vector<std::string>{"anterior"});
+}
+
+TEST_F(SurfaceRun, NodeThatNoElementHoldsIsRefusedAndTheSurfaceStays) {
+    const int centre = SmallDeck();
+    Run(centre);
+    ASSERT_TRUE(Form1->surface_exists());
+    const TVetorE surface = RES;
+    const std::vector<std::string> report = MemoLines();
+    for (const char* node : {"9", "-1", "100000"}) {
+        Form1->txtNo->SetText(node);
+        EXPECT_EQ(Items(Form1->cmbElemento), std::vector<std::string>{"média"}) << node;
+        Form1->btCalcularSuperficie->Click();
+        ExpectWarning(which_node);
+        EXPECT_EQ(RES, surface) << node;
+        EXPECT_EQ(MemoLines(), report) << node;
+    }
+    // With no supports either, both boxes.
+    Form5->btLimpar->Click();
+    Form1->btCalcularSuperficie->Click();
+    ExpectWarning(no_supports);
+    ExpectWarning(which_node);
+}
+
+TEST_F(SurfaceRun, ReportLinesOfARun) {
+    const int centre = SmallDeck();
+    SetClockForTesting(FixedClock);
+    const std::string t = TimeToStr(Now());
+    Form1->Memo->Lines().Add("anterior");
+    Run(centre);
+    const std::vector<std::string> expected{
+        "Início do Processamento: " + t,
+        "Gerando matriz de rigidez...",
+        "Matriz de rigidez criada: " + t,
+        "Gerando vetor de esforços nodais...",
+        "Vetor de esforços nodais gerado: " + t,
+        "Resolvendo sistema de equações...",
+        "Sistema de equações resolvido: " + t + " (0 ms)",
+    };
+    EXPECT_EQ(MemoLines(), expected);
+    EXPECT_TRUE(Form1->surface_exists());
+    EXPECT_FALSE(TForm1::analysis_running);
+}
+
+TEST_F(SurfaceRun, EmptiedNodeLeavesOnlyMedia) {
+    SmallDeck();
+    Form1->txtNo->SetText("4");
+    EXPECT_EQ(Items(Form1->cmbElemento).size(), 5u);
+    Form1->cmbElemento->SetItemIndex(3);
+    Form1->txtNo->SetText("");
+    EXPECT_EQ(Items(Form1->cmbElemento), std::vector<std::string>{"média"});
+    EXPECT_EQ(Form1->cmbElemento->ItemIndex(), 0);
+}
+
+TEST_F(SurfaceRun, ChangingTheForceOrElementRunsAgainOnlyWhileASurfaceExists) {
+    const int centre = SmallDeck();
+    Form1->txtNo->SetText(std::to_string(centre));
+    Form1->Memo->Lines().Add("anterior");
+    Form1->cmbVariavelM->UserSelect(1);
+    Form1->cmbElemento->UserSelect(2);
+    EXPECT_EQ(MemoLines(), std::vector<std::string>{"anterior"});
+    EXPECT_TRUE(RES.empty());
+
+    Run(centre, 0, 0);
+    const TVetorE mx = RES;
+    Form1->Memo->Lines().Add("anterior");
+    Form1->cmbVariavelM->UserSelect(1); // "Momento Y": the whole run again
+    EXPECT_EQ(MemoLines().front().rfind("Início do Processamento: ", 0), 0u);
+    EXPECT_EQ(MemoLines().size(), 7u);
+    EXPECT_TRUE(std::filesystem::exists("Superficie de influência - Momento Y.txt"));
+    EXPECT_NE(RES, mx);
+    // On the square the My surface at the centre is the Mx surface turned by 90 degrees.
+    const int a = NodeAt(1, 0), b = NodeAt(0, 1);
+    EXPECT_NEAR(RES[3 * a], mx[3 * b], 1e-4 * std::fabs(mx[3 * b]));
+}
+
+TEST_F(SurfaceRun, AfterAPlateAnalysisTheListsStartNothing) {
+    const int centre = SmallDeck();
+    Run(centre);
+    plate_model::RunPlate();
+    ASSERT_TRUE(RES.empty());
+    const std::vector<std::string> report = MemoLines();
+    Form1->cmbElemento->UserSelect(1);
+    Form1->cmbVariavelM->UserSelect(2);
+    EXPECT_EQ(MemoLines(), report);
+    EXPECT_FALSE(Form1->surface_exists());
+}
+
+TEST_F(SurfaceRun, ANewMeshOfTheSameSizeMakesTheSurfaceStale) {
+    const int centre = SmallDeck();
+    Run(centre);
+    ASSERT_TRUE(Form1->surface_exists());
+    const int32_t nodes = NNOS;
+    // The same slab again with another thickness: same node count, another mesh.
+    Form2->btLimpar->Click();
+    plate_model::AddRectangle(2, 2, 2, 2, 0.2);
+    ASSERT_EQ(NNOS, nodes);
+    ASSERT_EQ(RES.size(), 3u * nodes);
+    EXPECT_FALSE(Form1->surface_exists());
+
+    // The view, the combos and the effort find no surface.
+    Form1->lblLegMax->SetCaption("antes");
+    Form1->CPVerResultadoS(nullptr);
+    EXPECT_EQ(Form1->lblLegMax->Caption(), "antes");
+    const std::vector<std::string> report = MemoLines();
+    Form1->cmbVariavelM->UserSelect(1);
+    EXPECT_EQ(MemoLines(), report);
+    Form8->btClasse45->Click();
+    Form1->txtEsforco->SetText("antes");
+    Form1->btCalcularEsforco->Click();
+    EXPECT_EQ(Form1->txtEsforco->Text(), "antes");
+
+    // A click computes the surface of the new mesh.
+    Form1->btCalcularSuperficie->Click();
+    EXPECT_TRUE(Form1->surface_exists());
+}
+
+TEST_F(SurfaceRun, ElementListOfAnotherMeshIsRefilledBeforeTheRun) {
+    SmallDeck();
+    Form1->txtNo->SetText("1"); // a node on the side y = 0 of the 4-node mesh
+    const std::vector<std::string> before = Items(Form1->cmbElemento);
+    ASSERT_EQ(before, ElementList(ElementsAt(1)));
+    Form1->cmbElemento->SetItemIndex(2);
+    const std::string chosen = Form1->cmbElemento->Text();
+
+    // The 8-node mesh numbers its nodes otherwise; the supports go with the order.
+    plate_model::UseQuadratic(true);
+    Headless().Take(); // "Reinserir condições de contorno!!!"
+    Headless().Take(); // "Reinserir carregamento!!!"
+    plate_model::HardSimpleSupport();
+    Form1->btCalcularSuperficie->Click();
+    EXPECT_EQ(Items(Form1->cmbElemento), ElementList(ElementsAt(1)));
+    EXPECT_NE(Items(Form1->cmbElemento), before) << "node 1 lies elsewhere in the 8-node mesh";
+    EXPECT_TRUE(Form1->surface_exists());
+    // The element chosen before stays chosen when it still holds the node.
+    const int k = Form1->cmbElemento->Items().IndexOf(chosen);
+    EXPECT_EQ(Form1->cmbElemento->ItemIndex(), k > 0 ? k : 0);
+}
+
+TEST_F(SurfaceRun, TypedTextsThatAreNoItemsStartNoRunAndNameNoFile) {
+    const int centre = SmallDeck();
+    Form1->txtNo->SetText(std::to_string(centre));
+    Form1->Memo->Lines().Add("anterior");
+    Form1->cmbElemento->UserType("3x");
+    Form1->btCalcularSuperficie->Click();
+    EXPECT_EQ(MemoLines(), std::vector<std::string>{"anterior"});
+
+    Form1->cmbElemento->SetItemIndex(0);
+    Form1->cmbVariavelM->UserType("../../Momento X");
+    Form1->btCalcularSuperficie->Click();
+    EXPECT_EQ(MemoLines(), std::vector<std::string>{"anterior"});
+    EXPECT_TRUE(RES.empty());
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        ADD_FAILURE() << entry.path();
+}
+
+TEST_F(SurfaceRun, RunLockRefusesASecondRunAndTheChoicesStayThoseOfTheClick) {
+    const int centre = SmallDeck();
+    const int other = NodeAt(1, 0);
+    EventBackend backend;
+    bool acted = false;
+    backend.on_process_messages = [&] {
+        if (acted || Form1->Memo->Lines().Count() < 3) return;
+        acted = true;
+        // What a user can do while the run processes pending events.
+        Form1->btCalcularSuperficie->Click();
+        Form1->txtNo->SetText(std::to_string(other));
+        Form1->cmbVariavelM->SetItemIndex(3);
+        Form1->cmbElemento->SetItemIndex(1);
+        Form3->chkArquivoPlaca->SetChecked(false);
+    };
+    Run(centre);
+    ASSERT_TRUE(acted);
+    EXPECT_FALSE(TForm1::analysis_running);
+    int starts = 0;
+    for (const std::string& line : MemoLines())
+        starts += line.rfind("Início", 0) == 0;
+    EXPECT_EQ(starts, 1);
+    // The run kept its node, force, element choice and file switch.
+    const std::vector<std::string> file =
+        CrLfLines(ReadFile("Superficie de influência - Momento X.txt"));
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(file[0].find("Nó            0 "), 0u) << file[0];
+    const TVetorE surface = RES;
+    backend.on_process_messages = nullptr;
+    Run(centre, 0, 0);
+    EXPECT_EQ(RES, surface);
+}
+
+TEST_F(SurfaceRun, NodeTextThatIsNoWholeNumber) {
+    SmallDeck();
+    Form1->txtNo->SetText("4,5");
+    BoxRecord box = Headless().Take();
+    EXPECT_EQ(box.kind, BoxRecord::Error);
+    EXPECT_EQ(Items(Form1->cmbElemento), std::vector<std::string>{"média"});
+
+    // The run meets the same failure when it builds the rows; what it did stays.
+    Form1->btCalcularSuperficie->Click();
+    box = Headless().Take();
+    EXPECT_EQ(box.kind, BoxRecord::Error);
+    const std::vector<std::string> lines = MemoLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3], "Gerando vetor de esforços nodais...");
+    EXPECT_FALSE(TForm1::analysis_running);
+    EXPECT_TRUE(RES.empty());
+    EXPECT_GT(NNULL, 0);
+}
+
+TEST_F(SurfaceRun, TypingThePositionRedrawsTheVehicleAndKeepsTheEffort) {
+    SmallDeck();
+    Form8->cmbComprimento->SetItemIndex(2); // m
+    Form8->cmbForca->SetItemIndex(1);       // kN
+    Form8->btClasse45->Click();
+    Form1->txtEsforco->SetText("12,5");
+    tgl::GlRecorder rec;
+    Form1->txtPosicaoVTY->SetText("2");
+    Form1->txtPosicaoVTX->SetText("-1");
+    ASSERT_TRUE(rec.lists.count(lists::vehicle));
+    const std::vector<tgl::GlCall>& vehicle = rec.lists.at(lists::vehicle);
+    std::vector<double> first;
+    for (const tgl::GlCall& c : vehicle)
+        if (c.name.rfind("glVertex", 0) == 0) {
+            first = c.args;
+            break;
+        }
+    ASSERT_GE(first.size(), 2u);
+    EXPECT_EQ(first[0], -1);
+    EXPECT_EQ(first[1], 2);
+    EXPECT_EQ(Form1->txtEsforco->Text(), "12,5");
+}
+
+} // namespace
