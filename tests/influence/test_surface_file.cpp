@@ -136,7 +136,7 @@ TEST_F(SurfaceFile, RestrainedDeflectionKeepsTheSolverStartValue) {
     const TVetorE mean = Surface(centre, 0, 0);
     const std::vector<std::string> lines = CrLfLines(ReadFile(mx_file));
     const std::string start = FloatToStr24(1e-20);
-    ASSERT_EQ(start, " 1.0000000000000000E-020");
+    ASSERT_EQ(start, " 9.9999999999999995E-021"); // 1e-20 to 17 digits
     const std::string& line = lines[size_t(support) + 1];
     const std::string prefix = std::to_string(support) + "  ";
     ASSERT_EQ(line.rfind(prefix, 0), 0u);

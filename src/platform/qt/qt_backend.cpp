@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -24,6 +25,31 @@ tqt::QtBackend* backend = nullptr;
 tqt::QtDialogs* dialogs = nullptr;
 QTranslator* translator = nullptr;
 
+// The layouts were drawn for Windows faces ("Segoe UI" 9 pt by default, "Arial",
+// "MS Sans Serif"): where those are missing, faces of about their widths stand
+// in (a wider face would push captions into their neighbours), and the
+// default font of the controls is such a face at 9 pt.
+void UseDesignFonts() {
+    const QStringList stand_ins = {"Segoe UI", "Liberation Sans", "Arimo", "Nimbus Sans",
+                                   "Helvetica", "Arial"};
+    const QStringList families = QFontDatabase::families();
+    for (const char* windows_face : {"Segoe UI", "MS Sans Serif", "Microsoft Sans Serif", "Tahoma",
+                                     "Arial"}) {
+        if (families.contains(windows_face)) continue;
+        QStringList list;
+        for (const QString& f : stand_ins)
+            if (f != windows_face && families.contains(f)) list << f;
+        QFont::insertSubstitutions(windows_face, list);
+    }
+    for (const QString& f : stand_ins) {
+        if (!families.contains(f)) continue;
+        QFont font(f);
+        font.setPointSize(9);
+        QApplication::setFont(font);
+        break;
+    }
+}
+
 } // namespace
 
 void InstallQtBackend(int& argc, char** argv) {
@@ -43,6 +69,7 @@ void InstallQtBackend(int& argc, char** argv) {
         owned_app = new QApplication(argc, argv);
     }
     QApplication::setApplicationName("Tessaron");
+    UseDesignFonts();
     // Windows hide on close; only the main window's close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's own texts (dialog buttons, file dialogs) in the program's language.
