@@ -3,7 +3,11 @@
 // The field is fitted, element by element, by a polynomial in the global
 // coordinates through the element's nodal values: x y, x, y, 1 for the 4-node
 // element, x^2 y, x y^2, x^2, y^2, x y, x, y, 1 for the 8-node element. The
-// fit takes the nodal value at every node of the element.
+// fit takes the nodal value at every node of the element. Both sets of
+// monomials are closed under shifts and scalings of x and y, so the fit is made
+// in coordinates centred on the element and scaled by its size: the same
+// polynomial, without the rounding of large coordinates (an element at 1000 m
+// would fit x^2 y ~ 1e9 against 1).
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -165,11 +169,22 @@ double fitted_value(int32_t e, int n, double x, double y, const TVetorE& LISTAGE
         if (nodes[j] < 0 || static_cast<std::size_t>(nodes[j]) >= LISTAGEM.size() ||
             static_cast<std::size_t>(nodes[j]) >= NOS.size())
             return 0;
+    // Centre and half size of the element's corners.
+    double xmin = NOS[nodes[0]][0], xmax = xmin, ymin = NOS[nodes[0]][1], ymax = ymin;
+    for (int j = 1; j < 4; ++j) {
+        xmin = std::min(xmin, NOS[nodes[j]][0]);
+        xmax = std::max(xmax, NOS[nodes[j]][0]);
+        ymin = std::min(ymin, NOS[nodes[j]][1]);
+        ymax = std::max(ymax, NOS[nodes[j]][1]);
+    }
+    const double xc = (xmin + xmax) / 2, yc = (ymin + ymax) / 2;
+    double size = std::max(xmax - xmin, ymax - ymin) / 2;
+    if (!(size > 0) || !std::isfinite(size)) size = 1;
     TMatriz MA(static_cast<std::size_t>(n), TVetorE(static_cast<std::size_t>(n)));
     MATRIZ_COL_EQUC(MA, n, n, n - 1, 1);
     TVetorE rhs(static_cast<std::size_t>(n));
     for (int j = 0; j < n; ++j) {
-        const double xj = NOS[nodes[j]][0], yj = NOS[nodes[j]][1];
+        const double xj = (NOS[nodes[j]][0] - xc) / size, yj = (NOS[nodes[j]][1] - yc) / size;
         if (n == linear_nodes) {
             MA[j][0] = xj * yj;
             MA[j][1] = xj;
@@ -203,9 +218,10 @@ double fitted_value(int32_t e, int n, double x, double y, const TVetorE& LISTAGE
     INVERSA(MA, n);
     TVetorE c(static_cast<std::size_t>(n));
     MULTV(c, MA, rhs, n, n);
-    if (n == linear_nodes) return c[0] * x * y + c[1] * x + c[2] * y + c[3];
-    return c[0] * x * x * y + c[1] * x * y * y + c[2] * x * x + c[3] * y * y + c[4] * x * y +
-           c[5] * x + c[6] * y + c[7];
+    const double u = (x - xc) / size, v = (y - yc) / size;
+    if (n == linear_nodes) return c[0] * u * v + c[1] * u + c[2] * v + c[3];
+    return c[0] * u * u * v + c[1] * u * v * v + c[2] * u * u + c[3] * v * v + c[4] * u * v +
+           c[5] * u + c[6] * v + c[7];
 }
 
 } // namespace

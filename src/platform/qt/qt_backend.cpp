@@ -32,17 +32,16 @@ QTranslator* translator = nullptr;
 void UseDesignFonts() {
     const QStringList stand_ins = {"Segoe UI", "Liberation Sans", "Arimo", "Nimbus Sans",
                                    "Helvetica", "Arial"};
-    const QStringList families = QFontDatabase::families();
     for (const char* windows_face : {"Segoe UI", "MS Sans Serif", "Microsoft Sans Serif", "Tahoma",
                                      "Arial"}) {
-        if (families.contains(windows_face)) continue;
+        if (QFontDatabase::hasFamily(windows_face)) continue;
         QStringList list;
         for (const QString& f : stand_ins)
-            if (f != windows_face && families.contains(f)) list << f;
+            if (f != windows_face && QFontDatabase::hasFamily(f)) list << f;
         QFont::insertSubstitutions(windows_face, list);
     }
     for (const QString& f : stand_ins) {
-        if (!families.contains(f)) continue;
+        if (!QFontDatabase::hasFamily(f)) continue;
         QFont font(f);
         font.setPointSize(9);
         QApplication::setFont(font);
