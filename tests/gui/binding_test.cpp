@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,7 +25,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
-#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -41,7 +41,9 @@ using Log = std::vector<std::string>;
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 class Binding : public ::testing::Test {
   protected:
@@ -355,7 +357,8 @@ TEST_F(Binding, MemoAppendsThousandsOfLinesAndFollowsTheEnd) {
     QPlainTextEdit* memo = Widget<QPlainTextEdit>(*form->Memo);
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < 5000; ++i) form->Memo->Lines().Add("Linha " + std::to_string(i));
+    for (int i = 0; i < 5000; ++i)
+        form->Memo->Lines().Add("Linha " + std::to_string(i));
     Application->ProcessMessages();
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(memo->document()->blockCount(), 5001);

@@ -9,8 +9,8 @@
 
 struct DemoForm : TForm {
     TGroupBox* GB = nullptr;
-    TLabeledEdit* txtNoI = nullptr; // label above
-    TLabeledEdit* txtF = nullptr;   // label above
+    TLabeledEdit* txtNoI = nullptr;      // label above
+    TLabeledEdit* txtF = nullptr;        // label above
     TLabeledEdit* txtPrecisao = nullptr; // label on the left
     TButton* btInserir = nullptr;
     TButton* btLimpar = nullptr;
@@ -87,7 +87,8 @@ struct DemoForm : TForm {
         Grid->SetDefaultRowHeight(25);
         Grid->OnClick = Note("grid");
         const char* headers[] = {"     Nó", "      F", "     Mx", "     My"};
-        for (int c = 0; c < 4; ++c) Grid->SetCells(c, 0, headers[c]);
+        for (int c = 0; c < 4; ++c)
+            Grid->SetCells(c, 0, headers[c]);
 
         GB2 = Create<TGroupBox>("GB2", 436, 8, 456, 544);
         GB2->SetCaption(" ELEMENTO FINITO ");
@@ -104,12 +105,14 @@ struct DemoForm : TForm {
         chkArquivo->OnChange = Note("chk change");
         chkArquivo->OnClick = Note("chk click");
         cmbComprimento = GB2->Create<TComboBox>("cmbComprimento", 10, 96, 64, 25);
-        for (const char* s : {"mm", "cm", "m"}) cmbComprimento->Items().Add(s);
+        for (const char* s : {"mm", "cm", "m"})
+            cmbComprimento->Items().Add(s);
         cmbComprimento->SetItemIndex(0);
         cmbComprimento->OnChange = Note("cmb change");
         cmbVariavel = GB2->Create<TComboBox>("cmbVariavel", 90, 96, 160, 25);
         cmbVariavel->Style = csDropDownList;
-        for (const char* s : {"Deslocamento", "Rotação X", "Rotação Y"}) cmbVariavel->Items().Add(s);
+        for (const char* s : {"Deslocamento", "Rotação X", "Rotação Y"})
+            cmbVariavel->Items().Add(s);
         cmbVariavel->SetItemIndex(0);
         cmbVariavel->OnChange = Note("var change");
         cmbVariavel->OnSelect = Note("var select");

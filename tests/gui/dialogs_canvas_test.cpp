@@ -71,8 +71,8 @@ TEST(MessageBoxes, TypesButtonsAndAnswers) {
          QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, mrCancel},
         {"Não há condições de contorno!!!", mtWarning, mbOK | mbCancel, QMessageBox::Ok,
          QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, mrOK},
-        {"Matriz Singular", mtCustom, mbOK, QMessageBox::Ok, QMessageBox::NoIcon,
-         QMessageBox::Ok, mrOK},
+        {"Matriz Singular", mtCustom, mbOK, QMessageBox::Ok, QMessageBox::NoIcon, QMessageBox::Ok,
+         mrOK},
         {"Continuar?", mtConfirmation, mbYes | mbNo, QMessageBox::No, QMessageBox::Question,
          QMessageBox::Yes | QMessageBox::No, mrNo},
     };
@@ -194,7 +194,9 @@ TEST(FileDialogs, FilterAndDefaultExtension) {
 
 // ---------------------------------------------------------------- canvas, swatches
 
-QImage Grab(const TControl& c) { return tqt::WidgetOf(c)->grab().toImage(); }
+QImage Grab(const TControl& c) {
+    return tqt::WidgetOf(c)->grab().toImage();
+}
 
 // Draws the slab preview of the default slab, as the slabs window does.
 void DrawPreview(TCanvas& cv) {
@@ -278,8 +280,8 @@ TEST(BindingUtil, DesignPixelsAndBack) {
         double scale;
         int screen;
     };
-    for (Case c : {Case{750, 1.0, 750}, Case{750, 0.8, 600}, Case{608, 0.8, 486},
-                   Case{71, 0.8, 57}, Case{750, 1.25, 938}, Case{8, 1.5, 12}}) {
+    for (Case c : {Case{750, 1.0, 750}, Case{750, 0.8, 600}, Case{608, 0.8, 486}, Case{71, 0.8, 57},
+                   Case{750, 1.25, 938}, Case{8, 1.5, 12}}) {
         EXPECT_EQ(tqt::DesignToScreen(c.design, c.scale), c.screen) << c.design << " " << c.scale;
     }
     // Every screen pixel of a scaled control maps into its design width, and
@@ -289,7 +291,8 @@ TEST(BindingUtil, DesignPixelsAndBack) {
         EXPECT_EQ(tqt::ScreenToDesign(0, s), 0);
         EXPECT_LE(tqt::ScreenToDesign(w - 1, s), 749) << s;
         EXPECT_GE(tqt::ScreenToDesign(w - 1, s), 747) << s;
-        for (int d : {0, 10, 375, 749}) EXPECT_EQ(tqt::ScreenToDesign(d * s, s), d) << s;
+        for (int d : {0, 10, 375, 749})
+            EXPECT_EQ(tqt::ScreenToDesign(d * s, s), d) << s;
     }
 }
 

@@ -29,8 +29,8 @@ struct ViewWindow : TForm {
         int x, y;
         bool operator==(const Event&) const = default;
         friend std::ostream& operator<<(std::ostream& os, const Event& e) {
-            return os << e.kind << " b" << e.button << " s" << e.shift << " (" << e.x << ", "
-                      << e.y << ")";
+            return os << e.kind << " b" << e.button << " s" << e.shift << " (" << e.x << ", " << e.y
+                      << ")";
         }
     };
     std::vector<Event> mouse;
@@ -56,7 +56,9 @@ struct ViewWindow : TForm {
     }
 };
 
-QColor Pixel(const QImage& im, int x, int y) { return QColor(im.pixel(x, y)); }
+QColor Pixel(const QImage& im, int x, int y) {
+    return QColor(im.pixel(x, y));
+}
 
 TEST(GLControl, PaintEventDrawsThroughTheBindingIntoTheFrame) {
     ShownForm<ViewWindow> view;
@@ -109,9 +111,12 @@ TEST(GLControl, MouseInDesignPixelsFromTheTopLeftCorner) {
     QTest::mousePress(gl, Qt::RightButton, Qt::ShiftModifier, QPoint(749, 0));
     QTest::mouseRelease(gl, Qt::RightButton, Qt::ShiftModifier, QPoint(749, 0));
     std::vector<E> expected = {
-        {'m', mbLeft, 0, 300, 400},           {'d', mbLeft, ssLeft, 75, 150},
-        {'m', mbLeft, ssLeft, 600, 500},      {'u', mbLeft, 0, 600, 500},
-        {'d', mbRight, ssShift | ssRight, 749, 0}, {'u', mbRight, ssShift, 749, 0},
+        {'m', mbLeft, 0, 300, 400},
+        {'d', mbLeft, ssLeft, 75, 150},
+        {'m', mbLeft, ssLeft, 600, 500},
+        {'u', mbLeft, 0, 600, 500},
+        {'d', mbRight, ssShift | ssRight, 749, 0},
+        {'u', mbRight, ssShift, 749, 0},
     };
     EXPECT_EQ(view->mouse, expected);
 }

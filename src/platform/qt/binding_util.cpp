@@ -5,7 +5,9 @@
 
 namespace tqt {
 
-int DesignToScreen(int design, double scale) { return int(std::lround(design * scale)); }
+int DesignToScreen(int design, double scale) {
+    return int(std::lround(design * scale));
+}
 
 int ScreenToDesign(double screen, double scale) {
     if (scale <= 0) return int(std::floor(screen));
@@ -61,7 +63,8 @@ std::string QtNameFilters(const std::string& filter) {
 
 std::string WithDefaultExt(const std::string& path, const std::string& ext) {
     std::string e = ext;
-    while (!e.empty() && e.front() == '.') e.erase(e.begin());
+    while (!e.empty() && e.front() == '.')
+        e.erase(e.begin());
     if (e.empty() || path.empty()) return path;
     size_t slash = path.find_last_of('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

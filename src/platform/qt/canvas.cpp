@@ -122,7 +122,8 @@ void Replay(QPainter& p, const std::vector<CanvasOp>& ops, const QFont& base) {
             break;
         case CanvasOp::Polygon: {
             QPolygon poly;
-            for (const TPoint& pt : op.points) poly << QPoint(pt.X, pt.Y);
+            for (const TPoint& pt : op.points)
+                poly << QPoint(pt.X, pt.Y);
             p.setPen(MakePen(op.pen));
             p.setBrush(MakeBrush(op.brush));
             p.drawPolygon(poly);

@@ -29,9 +29,12 @@ struct ButtonMap {
 };
 // In the order the buttons stand in the box.
 constexpr ButtonMap kButtons[] = {
-    {mbYes, QMessageBox::Yes, mrYes},          {mbNo, QMessageBox::No, mrNo},
-    {mbOK, QMessageBox::Ok, mrOK},             {mbCancel, QMessageBox::Cancel, mrCancel},
-    {mbAbort, QMessageBox::Abort, mrAbort},    {mbRetry, QMessageBox::Retry, mrRetry},
+    {mbYes, QMessageBox::Yes, mrYes},
+    {mbNo, QMessageBox::No, mrNo},
+    {mbOK, QMessageBox::Ok, mrOK},
+    {mbCancel, QMessageBox::Cancel, mrCancel},
+    {mbAbort, QMessageBox::Abort, mrAbort},
+    {mbRetry, QMessageBox::Retry, mrRetry},
     {mbIgnore, QMessageBox::Ignore, mrIgnore},
 };
 
@@ -102,7 +105,8 @@ bool QtDialogs::FileDialog(TFileDialog& dlg, bool save) {
     QString filters = QString::fromStdString(QtNameFilters(dlg.Filter));
     if (!filters.isEmpty()) fd.setNameFilters(filters.split(";;"));
     QString ext = QString::fromStdString(dlg.DefaultExt);
-    while (ext.startsWith('.')) ext.remove(0, 1);
+    while (ext.startsWith('.'))
+        ext.remove(0, 1);
     if (!ext.isEmpty()) fd.setDefaultSuffix(ext);
     if (!dlg.FileName.empty()) fd.selectFile(QString::fromStdString(dlg.FileName));
     if (fd.exec() != QDialog::Accepted) return false;

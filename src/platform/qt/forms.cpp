@@ -27,7 +27,9 @@
 namespace tqt {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 class FormWindow : public QMainWindow {
   public:
@@ -223,7 +225,8 @@ class FormPeer : public FormPeerBase {
     // Names and counts of the whole menu tree: when it changes, the bar is built anew.
     static std::string Signature(const TMenuItem* m) {
         std::string s = m->Name() + "(";
-        for (int i = 0; i < m->Count(); ++i) s += Signature(m->Items(i)) + ",";
+        for (int i = 0; i < m->Count(); ++i)
+            s += Signature(m->Items(i)) + ",";
         return s + ")";
     }
     // Captions, Enabled and Visible change without a notification: read them
@@ -252,7 +255,9 @@ class FormPeer : public FormPeerBase {
 
 } // namespace
 
-std::unique_ptr<Peer> MakeFormPeer(QtBackend& b, TForm& f) { return std::make_unique<FormPeer>(b, f); }
+std::unique_ptr<Peer> MakeFormPeer(QtBackend& b, TForm& f) {
+    return std::make_unique<FormPeer>(b, f);
+}
 
 // ---------------------------------------------------------------- backend
 
@@ -260,9 +265,13 @@ namespace {
 QtBackend* instance = nullptr;
 } // namespace
 
-QtBackend* Instance() { return instance; }
+QtBackend* Instance() {
+    return instance;
+}
 
-QtBackend::QtBackend() { instance = this; }
+QtBackend::QtBackend() {
+    instance = this;
+}
 
 QtBackend::~QtBackend() {
     DetachAll();
@@ -275,7 +284,9 @@ double QtBackend::scale() const {
     return s ? s->logicalDotsPerInch() / 120.0 : 1.0;
 }
 
-int QtBackend::Px(int design) const { return DesignToScreen(design, scale()); }
+int QtBackend::Px(int design) const {
+    return DesignToScreen(design, scale());
+}
 
 QRect QtBackend::Rect(int left, int top, int width, int height) const {
     // Both edges rounded, so controls that touch in the design still touch.
@@ -299,8 +310,10 @@ void QtBackend::Forget(const TControl* c) {
 }
 
 void QtBackend::DetachAll() {
-    for (auto& [control, peer] : peers_) peer->Detach();
-    for (auto& [form, loop] : modal_loops_) loop->quit();
+    for (auto& [control, peer] : peers_)
+        peer->Detach();
+    for (auto& [form, loop] : modal_loops_)
+        loop->quit();
     peers_.clear();
 }
 
@@ -308,7 +321,8 @@ QFont QtBackend::FontFor(const TControl& c) const {
     // A group box's font dresses its caption; what it holds takes the font
     // from the group's own parent.
     const TWinControl* p = c.Parent();
-    while (p && dynamic_cast<const TGroupBox*>(p)) p = p->Parent();
+    while (p && dynamic_cast<const TGroupBox*>(p))
+        p = p->Parent();
     QFont inherited = p ? FontFor(*p) : QApplication::font();
     return MakeFont(c.Font(), inherited, scale());
 }
@@ -316,7 +330,8 @@ QFont QtBackend::FontFor(const TControl& c) const {
 void QtBackend::RefreshFonts(TControl& c) {
     if (Peer* p = PeerOf(&c)) p->ApplyFont();
     if (auto* w = dynamic_cast<TWinControl*>(&c))
-        for (TControl* child : w->Controls()) RefreshFonts(*child);
+        for (TControl* child : w->Controls())
+            RefreshFonts(*child);
 }
 
 QAction* QtBackend::ActionOf(const TMenuItem& item) const {
@@ -338,12 +353,17 @@ void QtBackend::EnsureTree(TControl& c, QWidget* parent_container, Peer* parent_
         p->ApplyAll();
     }
     if (auto* w = dynamic_cast<TWinControl*>(&c))
-        for (TControl* child : w->Controls()) EnsureTree(*child, p->Container(), p);
+        for (TControl* child : w->Controls())
+            EnsureTree(*child, p->Container(), p);
 }
 
-void QtBackend::EnsureForm(TForm& form) { EnsureTree(form, nullptr, nullptr); }
+void QtBackend::EnsureForm(TForm& form) {
+    EnsureTree(form, nullptr, nullptr);
+}
 
-void QtBackend::FormCreated(TForm& form) { EnsureForm(form); }
+void QtBackend::FormCreated(TForm& form) {
+    EnsureForm(form);
+}
 
 void QtBackend::ShowWindow(TForm& form) {
     EnsureForm(form);
@@ -371,7 +391,9 @@ void QtBackend::ShowWindow(TForm& form) {
     w->activateWindow();
 }
 
-void QtBackend::ShowForm(TForm& form) { ShowWindow(form); }
+void QtBackend::ShowForm(TForm& form) {
+    ShowWindow(form);
+}
 
 void QtBackend::HideForm(TForm& form) {
     if (Peer* p = PeerOf(&form); p && p->widget()) p->widget()->hide();
@@ -409,7 +431,9 @@ int QtBackend::RunModal(TForm& form) {
     return mrCancel;
 }
 
-void QtBackend::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void QtBackend::ProcessMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void QtBackend::Run(TForm& main_form) {
     EnsureForm(main_form);

@@ -67,7 +67,8 @@ class GridModel : public QAbstractTableModel {
     }
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
         if (!grid_ || role != Qt::EditRole || !index.isValid()) return false;
-        if (on_edit) on_edit(index.column() + hc_, index.row() + hr_, value.toString().toStdString());
+        if (on_edit)
+            on_edit(index.column() + hc_, index.row() + hr_, value.toString().toStdString());
         return true;
     }
 
@@ -222,12 +223,14 @@ class GridPeer : public Peer {
         side->setFixedWidth(w);
         if (w != col_width_) {
             top->setDefaultSectionSize(w);
-            for (int i = 0; i < top->count(); ++i) top->resizeSection(i, w);
+            for (int i = 0; i < top->count(); ++i)
+                top->resizeSection(i, w);
             col_width_ = w;
         }
         if (h != row_height_) {
             side->setDefaultSectionSize(h);
-            for (int i = 0; i < side->count(); ++i) side->resizeSection(i, h);
+            for (int i = 0; i < side->count(); ++i)
+                side->resizeSection(i, h);
             row_height_ = h;
         }
         ApplyRow();
@@ -240,8 +243,8 @@ class GridPeer : public Peer {
         if (grid_.Row() >= grid_.FixedRows() && r >= 0 && r < model_->rowCount() &&
             model_->columnCount() > 0) {
             QModelIndex i = model_->index(r, 0);
-            sel->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect |
-                                        QItemSelectionModel::Rows);
+            sel->setCurrentIndex(i,
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             view_->scrollTo(i);
         } else {
             sel->clear();

@@ -83,7 +83,9 @@ QRect Peer::DesignRect() const {
     return backend_.Rect(control_->Left(), control_->Top(), control_->Width(), control_->Height());
 }
 
-void Peer::ApplyBounds() { widget_->setGeometry(DesignRect()); }
+void Peer::ApplyBounds() {
+    widget_->setGeometry(DesignRect());
+}
 
 void Peer::ApplyFont() {
     QFont f = backend_.FontFor(*control_);
@@ -94,7 +96,8 @@ void Peer::ApplyFont() {
     // group caption): they get the control's font too. The widgets of other
     // controls inside a container keep their own.
     if (!Container()) {
-        for (QWidget* part : widget_->findChildren<QWidget*>()) part->setFont(f);
+        for (QWidget* part : widget_->findChildren<QWidget*>())
+            part->setFont(f);
     } else if (auto* tabs = qobject_cast<QTabWidget*>(widget_.data())) {
         tabs->tabBar()->setFont(f);
     }
@@ -174,7 +177,9 @@ void Peer::User(const std::function<void()>& f) {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // ---------------------------------------------------------------- label
 
@@ -201,7 +206,7 @@ class LabelPeer : public Peer {
         SetWidget(w_);
     }
     void Refresh() override {
-        Qt::Alignment h = label_.Alignment == TLabel::taCenter        ? Qt::AlignHCenter
+        Qt::Alignment h = label_.Alignment == TLabel::taCenter         ? Qt::AlignHCenter
                           : label_.Alignment == TLabel::taRightJustify ? Qt::AlignRight
                                                                        : Qt::AlignLeft;
         w_->setAlignment(h | Qt::AlignTop);
@@ -391,7 +396,8 @@ template <class W> class CheckPeer : public Peer {
         }
         // The widget has toggled itself already; the layer's Click toggles (or,
         // for a checked radio button, keeps) its own state, and Resync shows it.
-        QObject::connect(w_, &W::clicked, guard_.get(), [this] { User([this] { check_.Click(); }); });
+        QObject::connect(w_, &W::clicked, guard_.get(),
+                         [this] { User([this] { check_.Click(); }); });
         SetWidget(w_);
     }
     void ApplyAll() override {
@@ -460,17 +466,18 @@ class ComboPeer : public Peer {
         if (!editable) return;
         // Typing stays the user's own text: no completion from the items.
         w_->setCompleter(nullptr);
-        QObject::connect(w_->lineEdit(), &QLineEdit::textEdited, guard_.get(),
-                         [this](const QString& s) {
-                             User([this, s] { combo_.UserType(s.toStdString()); });
-                         });
+        QObject::connect(
+            w_->lineEdit(), &QLineEdit::textEdited, guard_.get(),
+            [this](const QString& s) { User([this, s] { combo_.UserType(s.toStdString()); }); });
         ApplySelection();
     }
     void ApplyItems() {
         QStringList items;
-        for (const std::string& s : combo_.Items().Items()) items << Q(s);
+        for (const std::string& s : combo_.Items().Items())
+            items << Q(s);
         QStringList shown;
-        for (int i = 0; i < w_->count(); ++i) shown << w_->itemText(i);
+        for (int i = 0; i < w_->count(); ++i)
+            shown << w_->itemText(i);
         if (items != shown) {
             QSignalBlocker block(w_);
             w_->clear();
@@ -550,7 +557,8 @@ class MemoPeer : public Peer {
   private:
     void SetAllLines() {
         QStringList lines;
-        for (const std::string& s : memo_.Lines().Items()) lines << Q(s);
+        for (const std::string& s : memo_.Lines().Items())
+            lines << Q(s);
         w_->setPlainText(lines.join('\n'));
         mirrored_ = memo_.Lines().Count();
     }
@@ -562,7 +570,8 @@ class MemoPeer : public Peer {
             SetAllLines();
             return;
         }
-        for (int i = mirrored_; i < lines.Count(); ++i) w_->appendPlainText(Q(lines[i]));
+        for (int i = mirrored_; i < lines.Count(); ++i)
+            w_->appendPlainText(Q(lines[i]));
         mirrored_ = lines.Count();
     }
     TMemo& memo_;
@@ -647,7 +656,8 @@ class PanelPeer : public Peer {
     void Refresh() override {
         TPanelBevel outer = panel_.BevelOuter;
         if (outer == bvRaised || outer == bvLowered) {
-            w_->setFrameStyle(QFrame::Panel | (outer == bvRaised ? QFrame::Raised : QFrame::Sunken));
+            w_->setFrameStyle(QFrame::Panel |
+                              (outer == bvRaised ? QFrame::Raised : QFrame::Sunken));
             w_->setLineWidth(1);
         } else {
             w_->setFrameStyle(QFrame::NoFrame);
@@ -724,7 +734,8 @@ class PageControlPeer : public Peer {
         auto* sheet_peer = dynamic_cast<TabSheetPeer*>(&child);
         if (!sheet || !sheet_peer) return;
         int index = 0;
-        while (index < pages_.PageCount() && pages_.Pages(index) != sheet) ++index;
+        while (index < pages_.PageCount() && pages_.Pages(index) != sheet)
+            ++index;
         Applying scope(applying_);
         QSignalBlocker block(w_);
         w_->insertTab(std::min(index, w_->count()), child.widget(), Q(sheet->Caption()));
@@ -825,7 +836,8 @@ std::unique_ptr<Peer> MakePeer(QtBackend& b, TControl& c) {
     if (auto* x = dynamic_cast<TComboBox*>(&c)) return std::make_unique<ComboPeer>(b, *x);
     if (auto* x = dynamic_cast<TRadioButton*>(&c))
         return std::make_unique<CheckPeer<QRadioButton>>(b, *x);
-    if (auto* x = dynamic_cast<TCheckBox*>(&c)) return std::make_unique<CheckPeer<QCheckBox>>(b, *x);
+    if (auto* x = dynamic_cast<TCheckBox*>(&c))
+        return std::make_unique<CheckPeer<QCheckBox>>(b, *x);
     if (auto* x = dynamic_cast<TLabeledEdit*>(&c)) return std::make_unique<LabeledEditPeer>(b, *x);
     if (auto* x = dynamic_cast<TEdit*>(&c)) return std::make_unique<EditPeer>(b, *x);
     if (auto* x = dynamic_cast<TButton*>(&c)) return std::make_unique<ButtonPeer>(b, *x);

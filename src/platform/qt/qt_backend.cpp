@@ -30,10 +30,10 @@ QTranslator* translator = nullptr;
 // in (a wider face would push captions into their neighbours), and the
 // default font of the controls is such a face at 9 pt.
 void UseDesignFonts() {
-    const QStringList stand_ins = {"Segoe UI", "Liberation Sans", "Arimo", "Nimbus Sans",
-                                   "Helvetica", "Arial"};
-    for (const char* windows_face : {"Segoe UI", "MS Sans Serif", "Microsoft Sans Serif", "Tahoma",
-                                     "Arial"}) {
+    const QStringList stand_ins = {"Segoe UI",    "Liberation Sans", "Arimo",
+                                   "Nimbus Sans", "Helvetica",       "Arial"};
+    for (const char* windows_face :
+         {"Segoe UI", "MS Sans Serif", "Microsoft Sans Serif", "Tahoma", "Arial"}) {
         if (QFontDatabase::hasFamily(windows_face)) continue;
         QStringList list;
         for (const QString& f : stand_ins)
@@ -97,9 +97,13 @@ void ShutdownQtBackend() {
     owned_app = nullptr;
 }
 
-bool QtBackendInstalled() { return backend != nullptr; }
+bool QtBackendInstalled() {
+    return backend != nullptr;
+}
 
-double DesignScale() { return backend ? backend->scale() : 1.0; }
+double DesignScale() {
+    return backend ? backend->scale() : 1.0;
+}
 
 namespace tqt {
 
@@ -117,7 +121,9 @@ QLabel* LabelOf(const TLabeledEdit& e) {
     return backend ? LabelOfPeer(backend->PeerOf(&e)) : nullptr;
 }
 
-QAction* ActionOf(const TMenuItem& item) { return backend ? backend->ActionOf(item) : nullptr; }
+QAction* ActionOf(const TMenuItem& item) {
+    return backend ? backend->ActionOf(item) : nullptr;
+}
 
 QImage GrabFrame(const TOpenGLControl& c) {
     return GrabGLOfPeer(backend ? backend->PeerOf(&c) : nullptr);
@@ -127,6 +133,8 @@ void SetDesignScaleForTesting(double scale) {
     if (backend) backend->SetScaleForTesting(scale);
 }
 
-QColor ColorOf(TColor c) { return ResolveColor(c); }
+QColor ColorOf(TColor c) {
+    return ResolveColor(c);
+}
 
 } // namespace tqt
