@@ -175,6 +175,31 @@ TEST_F(Binding, LabelledEditsCarryTheirLabelAboveOrOnTheLeft) {
     EXPECT_EQ(above->geometry().left(), 40);
     form->txtNoI->SetLabelPosition(lpLeft);
     EXPECT_EQ(above->geometry().right() + 1 + form->txtNoI->LabelSpacing, 40);
+
+    // The label's own font and colour, over the edit's; the wider bold caption
+    // still ends at the edit.
+    TFont bold;
+    bold.Style = fsBold;
+    bold.Color = clRed;
+    form->txtPrecisao->SetLabelFont(bold);
+    EXPECT_TRUE(left->font().bold());
+    EXPECT_FALSE(edit2->font().bold());
+    EXPECT_EQ(left->palette().color(QPalette::WindowText), tqt::ColorOf(clRed));
+    EXPECT_EQ(left->geometry().right() + 1 + form->txtPrecisao->LabelSpacing,
+              edit2->geometry().left());
+    // Captions lie under the edits of their parent: a caption that runs into
+    // the edit next to it never covers that edit.
+    const QObjectList& stack = edit->parentWidget()->children();
+    EXPECT_LT(stack.indexOf(tqt::LabelOf(*form->txtF)), stack.indexOf(edit));
+}
+
+TEST_F(Binding, CheckBoxGrowsToShowItsWholeCaption) {
+    QCheckBox* box = Widget<QCheckBox>(*form->chkArquivo);
+    QRect before = box->geometry();
+    form->chkArquivo->SetCaption(std::string(80, 'W'));
+    EXPECT_EQ(box->geometry().topLeft(), before.topLeft());
+    EXPECT_GE(box->width(), box->sizeHint().width());
+    EXPECT_GT(box->width(), before.width());
 }
 
 TEST_F(Binding, GridShowsTheFixedRowAsHeaderAndSelectsWholeRows) {

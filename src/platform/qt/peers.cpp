@@ -309,6 +309,10 @@ class LabeledEditPeer : public EditPeer {
         label_ = new QLabel(parent);
         label_->setTextFormat(Qt::PlainText);
         label_->setObjectName(Q(labeled_.Name() + ".EditLabel"));
+        // The caption sits under every edit of its parent, as a caption drawn
+        // on the parent would: where a caption runs into the edit above it (a
+        // column of edits with their captions above), the edit stays whole.
+        label_->lower();
     }
     void ApplyAll() override {
         EditPeer::ApplyAll();
@@ -322,6 +326,9 @@ class LabeledEditPeer : public EditPeer {
         if (!label_) return;
         switch (what) {
         case Prop::Caption2:
+            ApplyLabelFont();
+            label_->setPalette(LabelPalette());
+            break;
         case Prop::Bounds:
             ApplyLabel();
             break;
@@ -341,17 +348,27 @@ class LabeledEditPeer : public EditPeer {
     }
     void ApplyFont() override {
         EditPeer::ApplyFont();
-        if (!label_) return;
-        label_->setFont(w_->font());
-        ApplyLabel();
+        ApplyLabelFont();
     }
     QLabel* label() const { return label_; }
 
   private:
+    // The label's own font over the edit's; its colour, when it has one,
+    // over the edit's text colour.
+    void ApplyLabelFont() {
+        if (!label_) return;
+        QFont f = MakeFont(labeled_.LabelFont(), w_->font(), backend_.scale());
+        f.setResolveMask(QFont::AllPropertiesResolved);
+        label_->setFont(f);
+        ApplyLabel();
+    }
     QPalette LabelPalette() const {
         QPalette pal;
-        if (labeled_.Font().Color != clDefault)
-            pal.setColor(QPalette::WindowText, ResolveColor(labeled_.Font().Color));
+        TColor c = labeled_.LabelFont().Color != clDefault ? labeled_.LabelFont().Color
+                                                           : labeled_.Font().Color;
+        if (c != clDefault)
+            for (auto group : {QPalette::Active, QPalette::Inactive})
+                pal.setColor(group, QPalette::WindowText, ResolveColor(c));
         return pal;
     }
     void ApplyLabel() {
@@ -412,7 +429,21 @@ template <class W> class CheckPeer : public Peer {
         else
             Peer::Apply(what);
     }
-    void ApplyCaption() override { w_->setText(Q(check_.Caption())); }
+    void ApplyCaption() override {
+        w_->setText(Q(check_.Caption()));
+        ApplyBounds();
+    }
+    void ApplyFont() override {
+        Peer::ApplyFont();
+        ApplyBounds();
+    }
+    // The box keeps its place; it grows to the right when this font's caption
+    // is wider than the layout's width, so the caption is never cut.
+    void ApplyBounds() override {
+        QRect r = DesignRect();
+        r.setWidth(std::max(r.width(), w_->sizeHint().width()));
+        w_->setGeometry(r);
+    }
 
   protected:
     void Resync() override { w_->setChecked(check_.Checked()); }
