@@ -8,26 +8,16 @@
 
 bool TForm1::analysis_running = false;
 
-namespace {
+TForm1::RunLock::RunLock(TForm1& form, int nodes, bool files) : form_(form) {
+    form_.run_element_nodes = nodes;
+    form_.run_result_files = files;
+    analysis_running = true;
+}
 
-// Holds the run lock for one run and releases it on every exit, an error
-// that ends the run included.
-struct RunLock {
-    TForm1* form;
-    RunLock(TForm1* f, int nodes, bool files) : form(f) {
-        form->run_element_nodes = nodes;
-        form->run_result_files = files;
-        TForm1::analysis_running = true;
-    }
-    ~RunLock() {
-        TForm1::analysis_running = false;
-        form->run_element_nodes = 0;
-    }
-    RunLock(const RunLock&) = delete;
-    RunLock& operator=(const RunLock&) = delete;
-};
-
-} // namespace
+TForm1::RunLock::~RunLock() {
+    analysis_running = false;
+    form_.run_element_nodes = 0;
+}
 
 int TForm1::element_nodes() const {
     if (analysis_running && run_element_nodes != 0) return run_element_nodes;
@@ -54,7 +44,7 @@ void TForm1::btCalcularPlacaClick(TObject* Sender) {
         // The element order and the result-file switch are read once: a
         // change while the run processes pending events must neither mix
         // the two element orders nor reach files that were never opened.
-        RunLock lock(this, element_nodes(), Form3->chkArquivoPlaca->Checked());
+        RunLock lock(*this, element_nodes(), Form3->chkArquivoPlaca->Checked());
         Memo->Lines().Clear();
         report_line("Início do Processamento: " + TimeToStr(Now()));
         CalcularPlaca(Sender);

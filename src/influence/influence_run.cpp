@@ -15,30 +15,14 @@
 
 namespace {
 
-// Holds the run lock of the analyses for one run and releases it on every
-// exit, an error that ends the run included.
-struct InfluenceRunLock {
-    InfluenceRunLock() { TForm1::analysis_running = true; }
-    ~InfluenceRunLock() { TForm1::analysis_running = false; }
-    InfluenceRunLock(const InfluenceRunLock&) = delete;
-    InfluenceRunLock& operator=(const InfluenceRunLock&) = delete;
-};
-
-// Nodes of an element of the order ticked in the options window (0: none).
-int element_nodes() {
-    if (Form3->rbtLIF->Checked()) return linear_nodes;
-    if (Form3->rbtQIF->Checked()) return quadratic_nodes;
-    return 0;
-}
-
 // The typed node names a node that some element of the current mesh holds. A
 // text that is not a whole number is left to the run, whose conversion ends
 // it in the standard error box.
-bool node_is_held(const std::string& text) {
+bool node_is_held(const std::string& text, int element_nodes) {
     if (text.empty() || NELEM <= 0) return false;
     int N = 0;
     if (!TryStrToInt(text, N)) return true;
-    return !holding_elements(ELEM, NELEM, element_nodes(), N).empty();
+    return !holding_elements(ELEM, NELEM, element_nodes, N).empty();
 }
 
 } // namespace
@@ -94,7 +78,7 @@ void TForm1::btCalcularSuperficieClick(TObject* Sender) {
     // shared array under the steps still to come.
     if (analysis_running) return;
     const bool supports = Form5->GridCContorno->RowCount() != 2;
-    const bool node = node_is_held(txtNo->Text());
+    const bool node = node_is_held(txtNo->Text(), element_nodes());
     if (!supports) MessageDlg("Inserir condições de contorno!!!", mtWarning, mbOK | mbCancel, 0);
     if (!node) MessageDlg("Calcular superfície para qual nó???", mtWarning, mbOK | mbCancel, 0);
     if (!supports || !node) return;
@@ -108,10 +92,9 @@ void TForm1::btCalcularSuperficieClick(TObject* Sender) {
     if (!stiffness_list_fits()) return;
     take_influence_choice();
     {
-        InfluenceRunLock lock;
-        // Read once: a change while the run processes pending events must not
-        // reach a file that was never opened.
-        run_result_files = Form3->chkArquivoPlaca->Checked();
+        // The switch is read once: a change while the run processes pending
+        // events must not reach a file that was never opened.
+        RunLock lock(*this, element_nodes(), Form3->chkArquivoPlaca->Checked());
         Memo->Lines().Clear();
         report_line("Início do Processamento: " + TimeToStr(Now()));
         CalcularSuperficie(Sender);

@@ -26,6 +26,18 @@ void CreateTessaronForms() {
     Application->CreateForm(Form8);
 }
 
+void DestroyTessaronForms() {
+    Application->DestroyForms();
+    Form1 = nullptr;
+    Form2 = nullptr;
+    Form3 = nullptr;
+    Form4 = nullptr;
+    Form5 = nullptr;
+    Form6 = nullptr;
+    Form7 = nullptr;
+    Form8 = nullptr;
+}
+
 int RunTessaron(const std::function<void()>& init_toolkit) {
     return RunTessaron(init_toolkit, tgl::kDefaultOpenGLFile, tgl::DefaultGlutFiles());
 }
@@ -51,6 +63,6 @@ int RunTessaron(const std::function<void()>& init_toolkit, const std::string& op
     ResetModuleState();
     CreateTessaronForms();
     Application->Run();
-    Application->DestroyForms();
+    DestroyTessaronForms();
     return 0;
 }

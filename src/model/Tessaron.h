@@ -9,6 +9,8 @@
 // options, Form4 materials, Form5 supports, Form6 loads, Form7 About, Form8
 // design vehicle) through Application->CreateForm, all hidden.
 void CreateTessaronForms();
+// Destroys them again and clears their globals.
+void DestroyTessaronForms();
 
 // The whole run: binds OpenGL from `opengl_file` and then GLUT from the first
 // of `glut_files` that loads (on failure prints "Could not load OpenGL from

@@ -212,6 +212,19 @@ class TForm1 : public TForm {
     // the options window; 0 when none is.
     int element_nodes() const;
     int run_element_nodes = 0;
+    // Holds the run lock for one run (plate analysis or influence surface)
+    // and releases it on every exit, an error that ends the run included; the
+    // element order and the result-file switch are fixed for the run.
+    class RunLock {
+      public:
+        RunLock(TForm1& form, int nodes, bool files);
+        ~RunLock();
+        RunLock(const RunLock&) = delete;
+        RunLock& operator=(const RunLock&) = delete;
+
+      private:
+        TForm1& form_;
+    };
     // ------------------------------------------------ plate view and display lists
     // Repaints GLArea1: clears to (0.86, 0.86, 0.86) and replays the lists whose view
     // switch is on (numbers and order in view/gl_lists.h). Also its paint handler.

@@ -52,15 +52,7 @@ class PlateFrames : public ::testing::Test {
         ASSERT_EQ(Frame().size(), QSize(750, 750)); // one device pixel per design pixel
     }
     void TearDown() override {
-        Application->DestroyForms();
-        Form1 = nullptr;
-        Form2 = nullptr;
-        Form3 = nullptr;
-        Form4 = nullptr;
-        Form5 = nullptr;
-        Form6 = nullptr;
-        Form7 = nullptr;
-        Form8 = nullptr;
+        DestroyTessaronForms();
         ResetModuleState();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

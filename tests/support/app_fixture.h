@@ -40,15 +40,7 @@ class AppFixture : public ::testing::Test {
 
     void TearDown() override {
         EXPECT_TRUE(Headless().boxes.empty()) << "unexpected boxes:\n" << Headless().Describe();
-        Application->DestroyForms();
-        Form1 = nullptr;
-        Form2 = nullptr;
-        Form3 = nullptr;
-        Form4 = nullptr;
-        Form5 = nullptr;
-        Form6 = nullptr;
-        Form7 = nullptr;
-        Form8 = nullptr;
+        DestroyTessaronForms();
         ResetModuleState();
         Headless().Reset();
         SetDecimalSeparator('.');
