@@ -16,7 +16,9 @@ struct DepthGuard {
 };
 } // namespace
 
-bool InEvent() { return event_depth > 0; }
+bool InEvent() {
+    return event_depth > 0;
+}
 
 bool DispatchEvent(const std::function<void()>& handler) {
     if (!handler) return true;
@@ -100,7 +102,8 @@ int TStrings::IndexOf(const std::string& s) const {
 }
 std::string TStrings::Text() const {
     std::string out;
-    for (const auto& s : items_) out += s + "\n";
+    for (const auto& s : items_)
+        out += s + "\n";
     return out;
 }
 void TStrings::Assign(const std::vector<std::string>& items) {
@@ -110,7 +113,8 @@ void TStrings::Assign(const std::vector<std::string>& items) {
 
 // ---------------------------------------------------------------- TControl
 
-TControl::TControl(TWinControl* parent, std::string name) : name_(std::move(name)), parent_(parent) {
+TControl::TControl(TWinControl* parent, std::string name)
+    : name_(std::move(name)), parent_(parent) {
     if (parent_) parent_->AddChild(this);
 }
 
@@ -120,7 +124,8 @@ TControl::~TControl() {
 
 TForm* TControl::OwnerForm() {
     TControl* c = this;
-    while (c->parent_) c = c->parent_;
+    while (c->parent_)
+        c = c->parent_;
     return dynamic_cast<TForm*>(c);
 }
 
@@ -161,7 +166,9 @@ void TControl::SetColor(TColor c) {
     Changed(Prop::Color);
 }
 
-void TControl::Click() { Raise(OnClick, this); }
+void TControl::Click() {
+    Raise(OnClick, this);
+}
 
 void TWinControl::RemoveChild(TControl* c) {
     children_.erase(std::remove(children_.begin(), children_.end(), c), children_.end());
@@ -206,7 +213,9 @@ void TCheckBox::SetChecked(bool v) {
     });
 }
 
-void TCheckBox::Click() { SetChecked(!Checked()); }
+void TCheckBox::Click() {
+    SetChecked(!Checked());
+}
 
 void TRadioButton::SetChecked(bool v) {
     if (v == Checked()) return;
@@ -371,13 +380,15 @@ TImage::TImage(TWinControl* parent, std::string name)
 
 // ---------------------------------------------------------------- string grid
 
-TStringGrid::TStringGrid(TWinControl* parent, std::string name) : TControl(parent, std::move(name)) {
+TStringGrid::TStringGrid(TWinControl* parent, std::string name)
+    : TControl(parent, std::move(name)) {
     resize();
 }
 
 void TStringGrid::resize() {
     cells_.resize(size_t(rows_));
-    for (auto& r : cells_) r.resize(size_t(cols_));
+    for (auto& r : cells_)
+        r.resize(size_t(cols_));
     if (row_ >= rows_) row_ = std::max(rows_ - 1, 0);
     Changed(Prop::Grid);
 }
@@ -444,13 +455,17 @@ void TOpenGLControl::Invalidate() {
     if (Application->GetBackend()) Application->GetBackend()->Invalidate(*this);
 }
 
-bool TOpenGLControl::MakeCurrent() { return context_ && context_->MakeCurrent(); }
+bool TOpenGLControl::MakeCurrent() {
+    return context_ && context_->MakeCurrent();
+}
 
 void TOpenGLControl::SwapBuffers() {
     if (context_) context_->SwapBuffers();
 }
 
-void TOpenGLControl::Paint() { Raise(OnPaint, this); }
+void TOpenGLControl::Paint() {
+    Raise(OnPaint, this);
+}
 
 void TOpenGLControl::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
     if (OnMouseDown) DispatchEvent([&] { OnMouseDown(this, b, s, x, y); });
@@ -503,7 +518,9 @@ void TForm::SetVisible(bool v) {
     if (!v) modal_ = false;
 }
 
-void TForm::BringToFront() { SetVisible(true); }
+void TForm::BringToFront() {
+    SetVisible(true);
+}
 
 int TForm::ShowModal() {
     modal_ = true;
@@ -556,11 +573,14 @@ void TApplication::ProcessMessages() {
     backend_->ProcessMessages();
 }
 
-void TApplication::ShowException(const std::string& message) { Dialogs().ErrorBox(message); }
+void TApplication::ShowException(const std::string& message) {
+    Dialogs().ErrorBox(message);
+}
 
 void TApplication::DestroyForms() {
     // Later forms may refer to earlier ones while they go: destroy in reverse.
-    while (!forms_.empty()) forms_.pop_back();
+    while (!forms_.empty())
+        forms_.pop_back();
     main_form_ = nullptr;
     terminated_ = false;
 }

@@ -81,9 +81,15 @@ using TColor = uint32_t;
 constexpr TColor RGBToColor(uint8_t r, uint8_t g, uint8_t b) {
     return TColor(r) | (TColor(g) << 8) | (TColor(b) << 16);
 }
-constexpr uint8_t Red(TColor c) { return uint8_t(c & 0xFF); }
-constexpr uint8_t Green(TColor c) { return uint8_t((c >> 8) & 0xFF); }
-constexpr uint8_t Blue(TColor c) { return uint8_t((c >> 16) & 0xFF); }
+constexpr uint8_t Red(TColor c) {
+    return uint8_t(c & 0xFF);
+}
+constexpr uint8_t Green(TColor c) {
+    return uint8_t((c >> 8) & 0xFF);
+}
+constexpr uint8_t Blue(TColor c) {
+    return uint8_t((c >> 16) & 0xFF);
+}
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clWhite = 0xFFFFFF;
 constexpr TColor clRed = 0x0000FF;
@@ -100,7 +106,9 @@ constexpr TColor clBtnFace = clSystem | 15;  // face of buttons and windows
 constexpr TColor clGrayText = clSystem | 17; // disabled (grey) text
 constexpr TColor clWindow = clSystem | 5;
 constexpr TColor clWindowText = clSystem | 8;
-constexpr bool IsSystemColor(TColor c) { return (c & clSystem) != 0; }
+constexpr bool IsSystemColor(TColor c) {
+    return (c & clSystem) != 0;
+}
 // A plain RGB value for a system colour (the headless palette; the desktop
 // backend uses its own palette).
 TColor ColorToRGB(TColor c);
@@ -134,7 +142,9 @@ struct TPoint {
     int Y = 0;
     bool operator==(const TPoint&) const = default;
 };
-inline TPoint Point(int x, int y) { return TPoint{x, y}; }
+inline TPoint Point(int x, int y) {
+    return TPoint{x, y};
+}
 
 // ---------------------------------------------------------------- peers
 
@@ -176,7 +186,8 @@ class ControlPeer {
 // A list of texts whose changes are reported to its owner.
 class TStrings {
   public:
-    explicit TStrings(std::function<void(Prop)> on_change = {}) : on_change_(std::move(on_change)) {}
+    explicit TStrings(std::function<void(Prop)> on_change = {})
+        : on_change_(std::move(on_change)) {}
     int Count() const { return int(items_.size()); }
     const std::string& operator[](int i) const { return items_.at(size_t(i)); }
     const std::string& Strings(int i) const { return items_.at(size_t(i)); }

@@ -11,9 +11,13 @@ HeadlessDialogs& Headless() {
     return headless;
 }
 
-DialogService& Dialogs() { return current ? *current : Headless(); }
+DialogService& Dialogs() {
+    return current ? *current : Headless();
+}
 
-void SetDialogService(DialogService* service) { current = service; }
+void SetDialogService(DialogService* service) {
+    current = service;
+}
 
 int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int help_ctx) {
     return Dialogs().MessageBox(msg, type, buttons, help_ctx);
@@ -52,7 +56,8 @@ BoxRecord HeadlessDialogs::Take() {
 std::string HeadlessDialogs::Describe() const {
     static const char* kinds[] = {"message", "error", "open dialog", "save dialog"};
     std::string out;
-    for (const auto& b : boxes) out += std::string(kinds[b.kind]) + ": \"" + b.text + "\"\n";
+    for (const auto& b : boxes)
+        out += std::string(kinds[b.kind]) + ": \"" + b.text + "\"\n";
     return out;
 }
 

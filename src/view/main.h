@@ -187,11 +187,11 @@ class TForm1 : public TForm {
     void TipoDePlaca(TObject* Sender); // PRECISAO, KAPPA, Gauss rules of the element order
     void btCalcularPlacaClick(TObject* Sender);
     void CalcularPlaca(TObject* Sender);
-    void AplicaMaterial(TObject* Sender);           // E, NI per element
-    void MatrizDeRigidez(TObject* Sender);          // KTL, KTC, KTV, NNULL
-    void VetorForcasNodais(TObject* Sender);        // PZ
+    void AplicaMaterial(TObject* Sender);            // E, NI per element
+    void MatrizDeRigidez(TObject* Sender);           // KTL, KTC, KTV, NNULL
+    void VetorForcasNodais(TObject* Sender);         // PZ
     void AplicaCondicoesDeContorno(TObject* Sender); // zeroes restrained PZ and KTV entries
-    void EsforcosPlaca(TObject* Sender); // solve, nodal results, internal forces, result files
+    void EsforcosPlaca(TObject* Sender);   // solve, nodal results, internal forces, result files
     void CarregaMatrizes(TObject* Sender); // sizes and zeroes DZ ... VGT for NNOS
     // Adds a line to the processing report and processes pending events.
     void report_line(const std::string& line);

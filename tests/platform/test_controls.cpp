@@ -150,7 +150,8 @@ TEST_F(Controls, CanvasRecordsOperationsWithTheirPenBrushAndFont) {
 
 TEST_F(Controls, MessageBoxesAndFileDialogsAnswerFromTheScript) {
     Headless().answers.push_back(mrCancel);
-    EXPECT_EQ(MessageDlg("Inserir condições de contorno!!!", mtWarning, mbOK | mbCancel, 0), mrCancel);
+    EXPECT_EQ(MessageDlg("Inserir condições de contorno!!!", mtWarning, mbOK | mbCancel, 0),
+              mrCancel);
     EXPECT_EQ(MessageDlg("Matriz Singular", mtCustom, mbOK, 0), mrOK);
     BoxRecord w = Headless().Take();
     EXPECT_EQ(w.type, mtWarning);
