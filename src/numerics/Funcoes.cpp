@@ -11,10 +11,12 @@
 
 #include "numerics/Funcoes.h"
 
+#include "numerics/cg_solver.h"
+#include "numerics/list_product.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <limits>
 
 #include "platform/dialogs.h"
 #include "platform/rtl.h"
@@ -33,31 +35,6 @@ template <class T> void fit(std::vector<std::vector<T>>& m, int32_t rows, int32_
     m.resize(count_of(rows));
     for (auto& row : m)
         row.resize(count_of(cols));
-}
-
-// y := K x for the list (mal, mac, mav) of `lins` entries; y and x hold `lin`
-// entries and must not overlap. One pass in list order over the caller's
-// arrays: MULTVS and the solver both use this loop, so their products agree
-// bit for bit. The pass is bound by memory traffic (16 bytes per entry).
-void list_product(double* __restrict y, const int32_t* __restrict mal,
-                  const int32_t* __restrict mac, const double* __restrict mav,
-                  const double* __restrict x, size_t lin, size_t lins) {
-    std::fill(y, y + lin, 0.0);
-    if (lin == 0) return; // no entry can lie in an empty matrix
-    for (size_t j = 0; j < lins; ++j) {
-        assert(mal[j] >= 0 && static_cast<size_t>(mal[j]) < lin);
-        assert(mac[j] >= 0 && static_cast<size_t>(mac[j]) < lin);
-        y[mal[j]] = mav[j] * x[mac[j]] + y[mal[j]];
-    }
-}
-
-// True when the terms of the residual product RK . ZK add up, in magnitude,
-// to less than the smallest normal double.
-bool residual_vanished(const double* RK, const double* ZK, size_t n) {
-    double sum = 0.0;
-    for (size_t i = 0; i < n; ++i)
-        sum += std::fabs(RK[i] * ZK[i]);
-    return sum < std::numeric_limits<double>::min();
 }
 
 } // namespace
@@ -174,8 +151,8 @@ void MULTVS(TVetorE& Y, TVetorI MAL, TVetorI MAC, TVetorE MAV, TVetorE X, int32_
     fit(MAC, LINS);
     fit(MAV, LINS);
     fit(X, LIN);
-    list_product(Y.data(), MAL.data(), MAC.data(), MAV.data(), X.data(), count_of(LIN),
-                 count_of(LINS));
+    coordinate_list_product(Y.data(), MAL.data(), MAC.data(), MAV.data(), X.data(), count_of(LIN),
+                            count_of(LINS));
 }
 
 void SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
@@ -183,111 +160,17 @@ void SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVe
     TextFile report;
     report.AssignFile(SOLVER_REPORT_FILE);
     report.Rewrite();
-    report.WriteLn("Início da resolução do sistema linear: " + TimeToStr(Now()));
+    report.WriteLn(solver_start_line());
 
     const size_t n = count_of(LIN);
     const size_t m = count_of(LINS);
     fit(Y, LIN);
-
-    // The list is read in place. Only a list shorter than LINS (padded with
-    // zero entries, as a private copy would be) or values that are the result
-    // vector itself need a copy of their own.
-    TVetorI mal_pad, mac_pad;
-    TVetorE mav_pad;
-    const int32_t* mal = MAL.data();
-    const int32_t* mac = MAC.data();
-    const double* mav = MAV.data();
-    if (MAL.size() < m) {
-        mal_pad = MAL;
-        mal_pad.resize(m);
-        mal = mal_pad.data();
-    }
-    if (MAC.size() < m) {
-        mac_pad = MAC;
-        mac_pad.resize(m);
-        mac = mac_pad.data();
-    }
-    if (MAV.size() < m || &MAV == &X) {
-        mav_pad = MAV;
-        mav_pad.resize(m);
-        mav = mav_pad.data();
-    }
-
-    // The five work vectors in one block: residual, preconditioned residual,
-    // search direction, K times the direction, diagonal preconditioner.
-    std::vector<double> work(5 * n);
-    double* RK = work.data();
-    double* ZK = RK + n;
-    double* DK = ZK + n;
-    double* DAUX = DK + n;
-    double* MMV = DAUX + n;
     assert(X.size() >= n);
-    double* x = X.data();
-
-    for (size_t i = 0; i < n; ++i) {
-        x[i] = 1e-20;
-        MMV[i] = 1.0;
-    }
-    // Last non-zero diagonal entry of each unknown, in list order: one
-    // element's share of the diagonal. A NaN counts as non-zero.
-    for (size_t j = 0; j < m; ++j)
-        if (mal[j] == mac[j] && mav[j] != 0) MMV[mac[j]] = mav[j];
-
-    list_product(RK, mal, mac, mav, x, n, m);
-    // AUX2 of an iteration is the residual product left by the one before
-    // (same terms, same order), so it is summed here and in the update pass.
-    double rz = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-        RK[i] = Y[i] - RK[i];
-        ZK[i] = RK[i] / MMV[i];
-        DK[i] = ZK[i];
-        rz += RK[i] * ZK[i];
-    }
-
-    // Far above what a converging solve needs: it only stops a solve that
-    // stagnates, e.g. a badly conditioned matrix with a tolerance of 0 whose
-    // relative step neither meets the tolerance nor lets the residual vanish.
-    const int64_t cap = std::max<int64_t>(10 * static_cast<int64_t>(n), 1000);
-    double ERRO = 1.0;
-    int64_t J = 0;
-    while (ERRO > PRECISAO && J < cap) {
-        const double AUX2 = rz;
-        // A residual that has vanished, exactly or below the smallest normal
-        // double: X is as good as the arithmetic allows, and going on would
-        // only fill it with NaN (0/0, or 1/AUX2 overflowing). A tolerance of 0
-        // or below ends here. AUX2 = 0 from cancelling terms of both signs (an
-        // indefinite preconditioner) is no vanished residual and goes on.
-        if (std::fabs(AUX2) < std::numeric_limits<double>::min() && residual_vanished(RK, ZK, n))
-            break;
-        list_product(DAUX, mal, mac, mav, DK, n, m);
-        double AUX3 = 0.0;
-        for (size_t i = 0; i < n; ++i)
-            AUX3 += DK[i] * DAUX[i];
-        const double ALFA = AUX2 / AUX3;
-        double BETA = 1 / AUX2;
-
-        double step2 = 0.0, x2 = 0.0;
-        rz = 0.0;
-        for (size_t i = 0; i < n; ++i) {
-            const double step = ALFA * DK[i];
-            x[i] = step + x[i];
-            RK[i] = RK[i] - ALFA * DAUX[i];
-            step2 += step * step;
-            x2 += x[i] * x[i];
-            ZK[i] = RK[i] / MMV[i];
-            rz += RK[i] * ZK[i];
-        }
-        ERRO = std::sqrt(step2) / std::sqrt(x2);
-        BETA = BETA * rz;
-        for (size_t i = 0; i < n; ++i)
-            DK[i] = BETA * DK[i] + ZK[i];
-
-        ++J;
-        report.WriteLn("Iteração " + IntToStr(J) + "--> erro = " + FloatToStr(ERRO));
-    }
-    if (J >= cap && ERRO > PRECISAO)
-        report.WriteLn("Limite de iterações atingido: " + IntToStr(cap));
-    report.WriteLn("Fim da resolução do sistema linear: " + TimeToStr(Now()));
+    const SolveLog log = conjugate_gradients(
+        X.data(), MAL, MAC, MAV, &MAV == &X, Y.data(), n, m, PRECISAO,
+        [&](int64_t J, double ERRO) { report.WriteLn(solver_iteration_line(J, ERRO)); });
+    if (log.capped) report.WriteLn(solver_cap_line(log.cap));
+    report.WriteLn(solver_end_line());
     report.CloseFile();
 }
 

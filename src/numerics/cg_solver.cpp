@@ -1,0 +1,272 @@
+// The conjugate-gradient iteration shared by SOLVEGRADCONJ and solve_rows.
+//
+// Sums run sequentially in index order, each term added to the running sum:
+// a sum split over threads would round differently, move the stopping value
+// and with it the iteration count and every result. Only the list product
+// (ListProduct) and, with several rows, the rows' own passes run on threads;
+// each row's arithmetic is the same as alone.
+#include "numerics/cg_solver.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <limits>
+
+#include "numerics/list_product.h"
+#include "platform/rtl.h"
+
+namespace {
+
+std::size_t count_of(int32_t n) {
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+// Far above what a converging solve needs: it only stops a solve that
+// stagnates, e.g. a badly conditioned matrix with a tolerance of 0 whose
+// relative step neither meets the tolerance nor lets the residual vanish.
+int64_t iteration_cap(std::size_t n) {
+    return std::max<int64_t>(10 * static_cast<int64_t>(n), 1000);
+}
+
+// True when the terms of the residual product RK . ZK add up, in magnitude,
+// to less than the smallest normal double.
+bool residual_vanished(const double* RK, const double* ZK, std::size_t n) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+        sum += std::fabs(RK[i] * ZK[i]);
+    return sum < std::numeric_limits<double>::min();
+}
+
+// MMV: the last non-zero diagonal entry of each unknown, in list order (one
+// element's share of the diagonal); 1 where there is none. A NaN counts as
+// non-zero.
+void preconditioner(double* MMV, const int32_t* mal, const int32_t* mac, const double* mav,
+                    std::size_t n, std::size_t m) {
+    std::fill(MMV, MMV + n, 1.0);
+    for (std::size_t j = 0; j < m; ++j)
+        if (mal[j] == mac[j] && mav[j] != 0) MMV[mac[j]] = mav[j];
+}
+
+// One right-hand side: its iterate, its work vectors and its scalars.
+struct Row {
+    double* x = nullptr;
+    double* RK = nullptr;   // residual
+    double* ZK = nullptr;   // preconditioned residual
+    double* DK = nullptr;   // search direction
+    double* DAUX = nullptr; // K times DK
+    double rz = 0.0;        // RK . ZK, the next iteration's AUX2
+    double ERRO = 1.0;
+    int64_t J = 0;
+    bool done = false;
+};
+
+// RK := y - K x0, with K x0 given (it may be RK itself); ZK, DK, rz.
+void start(Row& r, const double* y, const double* k_x0, const double* MMV, std::size_t n) {
+    double rz = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        r.RK[i] = y[i] - k_x0[i];
+        r.ZK[i] = r.RK[i] / MMV[i];
+        r.DK[i] = r.ZK[i];
+        rz += r.RK[i] * r.ZK[i];
+    }
+    r.rz = rz;
+}
+
+// Whether the row runs another iteration.
+bool goes_on(const Row& r, double PRECISAO, int64_t cap, std::size_t n) {
+    if (!(r.ERRO > PRECISAO && r.J < cap)) return false;
+    // A residual that has vanished, exactly or below the smallest normal
+    // double: X is as good as the arithmetic allows, and going on would only
+    // fill it with NaN (0/0, or 1/AUX2 overflowing). A tolerance of 0 or
+    // below ends here. AUX2 = 0 from cancelling terms of both signs (an
+    // indefinite preconditioner) is no vanished residual and goes on.
+    return !(std::fabs(r.rz) < std::numeric_limits<double>::min() &&
+             residual_vanished(r.RK, r.ZK, n));
+}
+
+// The rest of an iteration once DAUX = K DK is known.
+void step(Row& r, const double* MMV, std::size_t n) {
+    const double AUX2 = r.rz;
+    double AUX3 = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+        AUX3 += r.DK[i] * r.DAUX[i];
+    const double ALFA = AUX2 / AUX3;
+    double BETA = 1 / AUX2;
+
+    // AUX2 of the next iteration is this residual product (same terms, same
+    // order), so it is summed here once.
+    double step2 = 0.0, x2 = 0.0, rz = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double s = ALFA * r.DK[i];
+        r.x[i] = s + r.x[i];
+        r.RK[i] = r.RK[i] - ALFA * r.DAUX[i];
+        step2 += s * s;
+        x2 += r.x[i] * r.x[i];
+        r.ZK[i] = r.RK[i] / MMV[i];
+        rz += r.RK[i] * r.ZK[i];
+    }
+    r.ERRO = std::sqrt(step2) / std::sqrt(x2);
+    BETA = BETA * rz;
+    for (std::size_t i = 0; i < n; ++i)
+        r.DK[i] = BETA * r.DK[i] + r.ZK[i];
+    r.rz = rz;
+    ++r.J;
+}
+
+// The list as the iteration reads it: the caller's arrays in place, except a
+// list shorter than LINS (padded with zero entries, as a private copy would
+// be) or values that are the result itself.
+struct ListArrays {
+    TVetorI mal_pad, mac_pad;
+    TVetorE mav_pad;
+    const int32_t* mal;
+    const int32_t* mac;
+    const double* mav;
+    ListArrays(const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV, std::size_t m,
+               bool values_are_result)
+        : mal(MAL.data()), mac(MAC.data()), mav(MAV.data()) {
+        if (MAL.size() < m) {
+            mal_pad = MAL;
+            mal_pad.resize(m);
+            mal = mal_pad.data();
+        }
+        if (MAC.size() < m) {
+            mac_pad = MAC;
+            mac_pad.resize(m);
+            mac = mac_pad.data();
+        }
+        if (MAV.size() < m || values_are_result) {
+            mav_pad = MAV;
+            mav_pad.resize(m);
+            mav = mav_pad.data();
+        }
+    }
+};
+
+} // namespace
+
+std::string solver_start_line() {
+    return "Início da resolução do sistema linear: " + TimeToStr(Now());
+}
+
+std::string solver_iteration_line(int64_t J, double ERRO) {
+    return "Iteração " + IntToStr(J) + "--> erro = " + FloatToStr(ERRO);
+}
+
+std::string solver_cap_line(int64_t cap) {
+    return "Limite de iterações atingido: " + IntToStr(cap);
+}
+
+std::string solver_end_line() {
+    return "Fim da resolução do sistema linear: " + TimeToStr(Now());
+}
+
+SolveLog conjugate_gradients(double* x, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
+                             bool values_are_result, const double* y, std::size_t n, std::size_t m,
+                             double PRECISAO,
+                             const std::function<void(int64_t J, double ERRO)>& on_iteration) {
+    const ListArrays list(MAL, MAC, MAV, m, values_are_result);
+    const ListProduct product(list.mal, list.mac, list.mav, n, m);
+    // The five work vectors in one block: residual, preconditioned residual,
+    // search direction, K times the direction, diagonal preconditioner.
+    std::vector<double> work(5 * n);
+    Row r;
+    r.x = x;
+    r.RK = work.data();
+    r.ZK = r.RK + n;
+    r.DK = r.ZK + n;
+    r.DAUX = r.DK + n;
+    double* MMV = r.DAUX + n;
+
+    std::fill(x, x + n, 1e-20);
+    preconditioner(MMV, list.mal, list.mac, list.mav, n, m);
+    product.apply(r.RK, x);
+    start(r, y, r.RK, MMV, n);
+
+    SolveLog log;
+    log.cap = iteration_cap(n);
+    while (goes_on(r, PRECISAO, log.cap, n)) {
+        product.apply(r.DAUX, r.DK);
+        step(r, MMV, n);
+        log.erro.push_back(r.ERRO);
+        log.iterations = r.J;
+        on_iteration(r.J, r.ERRO);
+    }
+    log.capped = r.J >= log.cap && r.ERRO > PRECISAO;
+    return log;
+}
+
+void solve_rows(TMatriz& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
+                const TMatriz& Y, int32_t LIN, int32_t LINS, double PRECISAO,
+                std::vector<SolveLog>& logs) {
+    const std::size_t n = count_of(LIN);
+    const std::size_t m = count_of(LINS);
+    const std::size_t rows = Y.size();
+    bool values_in_x = false;
+    for (const TVetorE& row : X)
+        values_in_x = values_in_x || &row == &MAV;
+    const ListArrays list(MAL, MAC, MAV, m, values_in_x);
+    const ListProduct product(list.mal, list.mac, list.mav, n, m);
+
+    // Every row starts from the same vector, so K x0 is one product for all.
+    std::vector<double> MMV(n), x0(n, 1e-20), k_x0(n);
+    preconditioner(MMV.data(), list.mal, list.mac, list.mav, n, m);
+    product.apply(k_x0.data(), x0.data());
+
+    std::vector<double> work(4 * n * rows);
+    std::vector<Row> R(rows);
+    TVetorE padded;
+    for (std::size_t w = 0; w < rows; ++w) {
+        Row& r = R[w];
+        r.RK = work.data() + 4 * n * w;
+        r.ZK = r.RK + n;
+        r.DK = r.ZK + n;
+        r.DAUX = r.DK + n;
+        const double* y = Y[w].data();
+        if (Y[w].size() < n) {
+            padded = Y[w];
+            padded.resize(n);
+            y = padded.data();
+        }
+        start(r, y, k_x0.data(), MMV.data(), n);
+    }
+    // From here Y is no longer read, so X may be Y.
+    X.resize(rows);
+    for (std::size_t w = 0; w < rows; ++w) {
+        X[w].assign(n, 1e-20);
+        R[w].x = X[w].data();
+    }
+
+    const int64_t cap = iteration_cap(n);
+    logs.assign(rows, SolveLog{});
+    std::vector<Row*> active;
+    std::vector<double*> dk;
+    std::vector<double*> daux;
+    for (;;) {
+        active.clear();
+        for (Row& r : R) {
+            if (!r.done && !goes_on(r, PRECISAO, cap, n)) r.done = true;
+            if (!r.done) active.push_back(&r);
+        }
+        if (active.empty()) break;
+        dk.clear();
+        daux.clear();
+        for (Row* r : active) {
+            dk.push_back(r->DK);
+            daux.push_back(r->DAUX);
+        }
+        product.apply(daux.data(), dk.data(), active.size());
+        // Each row's passes stay sequential; the rows are independent.
+        const int64_t count = static_cast<int64_t>(active.size());
+#pragma omp parallel for schedule(static, 1) if (count > 1 && n >= 4096)
+        for (int64_t i = 0; i < count; ++i)
+            step(*active[static_cast<std::size_t>(i)], MMV.data(), n);
+        for (Row* r : active)
+            logs[static_cast<std::size_t>(r - R.data())].erro.push_back(r->ERRO);
+    }
+    for (std::size_t w = 0; w < rows; ++w) {
+        logs[w].iterations = R[w].J;
+        logs[w].cap = cap;
+        logs[w].capped = R[w].J >= cap && R[w].ERRO > PRECISAO;
+    }
+}

@@ -1,0 +1,262 @@
+#include "numerics/list_product.h"
+
+#include <algorithm>
+#include <cassert>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+namespace {
+
+// The largest element the grouped form looks for (nodes per element).
+constexpr int max_nodes_per_element = 16;
+
+// Kinds of slot: the first slot of a node summed by its band (its rows start
+// from +0), a later one (its rows go on from what the band left), or a slot
+// of a node summed on its own (the band skips it).
+constexpr uint8_t slot_first = 1;
+constexpr uint8_t slot_next = 2;
+constexpr uint8_t slot_shared = 0;
+
+int thread_index() {
+#ifdef _OPENMP
+    return omp_get_thread_num();
+#else
+    return 0;
+#endif
+}
+
+int team_size() {
+#ifdef _OPENMP
+    return omp_get_num_threads();
+#else
+    return 1;
+#endif
+}
+
+// This thread's share [first, last) of `count` items of work whose cumulative
+// weight before item k is begin[k] (non-decreasing, begin[count] the total):
+// contiguous, with about equal weight per thread.
+void share(const int32_t* begin, std::size_t count, std::size_t& first, std::size_t& last) {
+    const std::size_t t = static_cast<std::size_t>(thread_index());
+    const std::size_t team = static_cast<std::size_t>(team_size());
+    const int64_t total = begin[count];
+    auto start_of = [&](std::size_t part) -> std::size_t {
+        if (part >= team) return count;
+        const int64_t target = total * static_cast<int64_t>(part) / static_cast<int64_t>(team);
+        return static_cast<std::size_t>(
+            std::lower_bound(begin, begin + count, target,
+                             [](int32_t b, int64_t v) { return b < v; }) -
+            begin);
+    };
+    first = start_of(t);
+    last = start_of(t + 1);
+}
+
+} // namespace
+
+void coordinate_list_product(double* __restrict y, const int32_t* __restrict mal,
+                             const int32_t* __restrict mac, const double* __restrict mav,
+                             const double* __restrict x, std::size_t lin, std::size_t lins) {
+    std::fill(y, y + lin, 0.0);
+    if (lin == 0) return; // no entry can lie in an empty matrix
+    for (std::size_t j = 0; j < lins; ++j) {
+        assert(mal[j] >= 0 && static_cast<std::size_t>(mal[j]) < lin);
+        assert(mac[j] >= 0 && static_cast<std::size_t>(mac[j]) < lin);
+        y[mal[j]] = mav[j] * x[mac[j]] + y[mal[j]];
+    }
+}
+
+int32_t list_product_threads() {
+#ifdef _OPENMP
+    return static_cast<int32_t>(omp_get_max_threads());
+#else
+    return 1;
+#endif
+}
+
+ListProduct::ListProduct(const int32_t* mal, const int32_t* mac, const double* mav, std::size_t lin,
+                         std::size_t lins, std::size_t threaded_entries)
+    : mal_(mal), mac_(mac), mav_(mav), lin_(lin), lins_(lins) {
+    group(lins >= threaded_entries ? std::max(1, list_product_threads()) : 1);
+}
+
+std::size_t ListProduct::extra_bytes() const {
+    return sizeof(int32_t) * (slot_dof_.capacity() + shared_node_.capacity() +
+                              shared_begin_.capacity() + shared_slot_.capacity()) +
+           slot_kind_.capacity();
+}
+
+bool ListProduct::group(int32_t bands) {
+    if (lin_ < 3 || lins_ == 0) return false;
+    for (int n = 1; n <= max_nodes_per_element; ++n) {
+        const std::size_t chunk = 9 * static_cast<std::size_t>(n); // one slot's entries
+        const std::size_t block = chunk * n;                       // one element's entries
+        if (lins_ % block != 0) continue;
+        const std::size_t elements = lins_ / block;
+        // Whether element e's block has the shape of the header: first
+        // unknowns R[a] of whole nodes inside the matrix, rows R[a] + p,
+        // columns R[b] + q.
+        auto block_fits = [&](std::size_t e) {
+            const std::size_t base = e * block;
+            int32_t R[max_nodes_per_element];
+            for (int a = 0; a < n; ++a) {
+                R[a] = mal_[base + a * chunk];
+                if (R[a] < 0 || R[a] % 3 != 0 || static_cast<std::size_t>(R[a]) + 2 >= lin_)
+                    return false;
+            }
+            std::size_t j = base;
+            for (int a = 0; a < n; ++a)
+                for (int b = 0; b < n; ++b)
+                    for (int p = 0; p < 3; ++p)
+                        for (int q = 0; q < 3; ++q, ++j)
+                            if (mal_[j] != R[a] + p || mac_[j] != R[b] + q) return false;
+            return true;
+        };
+        if (!block_fits(0)) continue;
+        int fits = 1;
+        const int64_t count = static_cast<int64_t>(elements);
+#pragma omp parallel for reduction(min : fits) if (bands > 1)
+        for (int64_t e = 1; e < count; ++e)
+            if (fits && !block_fits(static_cast<std::size_t>(e))) fits = 0;
+        if (!fits) continue;
+
+        nodes_per_element_ = n;
+        elements_ = elements;
+        bands_ =
+            static_cast<int32_t>(std::min<std::size_t>(static_cast<std::size_t>(bands), elements));
+        const std::size_t slots = elements * n;
+        const std::size_t nodes = lin_ / 3;
+        slot_dof_.resize(slots);
+        for (std::size_t s = 0; s < slots; ++s)
+            slot_dof_[s] = mal_[s * chunk];
+
+        // The bands each node's slots lie in; a node in none or in more
+        // than one is summed on its own.
+        std::vector<int32_t> first_band(nodes, -1), last_band(nodes, -1), slot_count(nodes, 0);
+        for (int32_t band = 0; band < bands_; ++band)
+            for (std::size_t s = band_first(band) * n; s < band_first(band + 1) * n; ++s) {
+                const std::size_t k = static_cast<std::size_t>(slot_dof_[s]) / 3;
+                if (first_band[k] < 0) first_band[k] = band;
+                last_band[k] = band;
+                ++slot_count[k];
+            }
+        std::vector<int32_t> shared_index(nodes, -1);
+        shared_begin_.assign(1, 0);
+        for (std::size_t k = 0; k < nodes; ++k)
+            if (first_band[k] < 0 || first_band[k] != last_band[k]) {
+                shared_index[k] = static_cast<int32_t>(shared_node_.size());
+                shared_node_.push_back(static_cast<int32_t>(k));
+                shared_begin_.push_back(shared_begin_.back() + slot_count[k]);
+            }
+        slot_kind_.resize(slots);
+        shared_slot_.resize(static_cast<std::size_t>(shared_begin_.back()));
+        std::vector<int32_t> next(shared_begin_.begin(), shared_begin_.end() - 1);
+        std::vector<char> seen(nodes, 0);
+        for (std::size_t s = 0; s < slots; ++s) { // ascending: list order within each node
+            const std::size_t k = static_cast<std::size_t>(slot_dof_[s]) / 3;
+            if (shared_index[k] >= 0) {
+                slot_kind_[s] = slot_shared;
+                shared_slot_[static_cast<std::size_t>(
+                    next[static_cast<std::size_t>(shared_index[k])]++)] = static_cast<int32_t>(s);
+            } else {
+                slot_kind_[s] = seen[k] ? slot_next : slot_first;
+                seen[k] = 1;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+std::size_t ListProduct::band_first(int32_t band) const {
+    return elements_ * static_cast<std::size_t>(band) / static_cast<std::size_t>(bands_);
+}
+
+template <int N>
+void ListProduct::grouped_apply(double* const* y, const double* const* x, std::size_t count) const {
+    const std::size_t n =
+        N > 0 ? static_cast<std::size_t>(N) : static_cast<std::size_t>(nodes_per_element_);
+    const std::size_t chunk = 9 * n;
+    const int32_t* slot_dof = slot_dof_.data();
+    const uint8_t* kind = slot_kind_.data();
+    const double* values = mav_;
+
+    // The three rows of slot s: each product added in list order to the
+    // row's running sum y0, y1, y2.
+    auto add_slot = [&](std::size_t s, const double* __restrict xr, double& y0, double& y1,
+                        double& y2) {
+        const int32_t* dof = slot_dof + s / n * n; // the element's R[0 .. n)
+        const double* v = values + s * chunk;
+        for (std::size_t b = 0; b < n; ++b, v += 9) {
+            const double* xb = xr + dof[b];
+            for (int q = 0; q < 3; ++q) {
+                const double xv = xb[q];
+                y0 = v[q] * xv + y0;
+                y1 = v[3 + q] * xv + y1;
+                y2 = v[6 + q] * xv + y2;
+            }
+        }
+    };
+
+#pragma omp parallel num_threads(bands_) if (bands_ > 1)
+    {
+        // The bands: elements in list order; a row's sum lives in y between
+        // its slots (the node's slots all lie in this band).
+        for (int32_t band = thread_index(); band < bands_; band += team_size())
+            for (std::size_t s = band_first(band) * n; s < band_first(band + 1) * n; ++s) {
+                if (kind[s] == slot_shared) continue;
+                const std::size_t row = static_cast<std::size_t>(slot_dof[s]);
+                for (std::size_t r = 0; r < count; ++r) {
+                    double* yr = y[r] + row;
+                    double y0 = 0.0, y1 = 0.0, y2 = 0.0; // +0, as the reference starts
+                    if (kind[s] == slot_next) {
+                        y0 = yr[0];
+                        y1 = yr[1];
+                        y2 = yr[2];
+                    }
+                    add_slot(s, x[r], y0, y1, y2);
+                    yr[0] = y0;
+                    yr[1] = y1;
+                    yr[2] = y2;
+                }
+            }
+        // The nodes where bands meet, and nodes of no slot (rows of 0).
+        std::size_t first = 0, last = 0;
+        share(shared_begin_.data(), shared_node_.size(), first, last);
+        for (std::size_t i = first; i < last; ++i) {
+            const std::size_t row = 3 * static_cast<std::size_t>(shared_node_[i]);
+            for (std::size_t r = 0; r < count; ++r) {
+                double y0 = 0.0, y1 = 0.0, y2 = 0.0;
+                for (int32_t j = shared_begin_[i]; j < shared_begin_[i + 1]; ++j)
+                    add_slot(static_cast<std::size_t>(shared_slot_[static_cast<std::size_t>(j)]),
+                             x[r], y0, y1, y2);
+                y[r][row] = y0;
+                y[r][row + 1] = y1;
+                y[r][row + 2] = y2;
+            }
+        }
+    }
+    // Unknowns past the last whole node lie in no slot.
+    for (std::size_t r = 0; r < count; ++r)
+        std::fill(y[r] + 3 * (lin_ / 3), y[r] + lin_, 0.0);
+}
+
+void ListProduct::apply(double* const* y, const double* const* x, std::size_t count) const {
+    switch (nodes_per_element_) {
+    case 0:
+        for (std::size_t r = 0; r < count; ++r)
+            coordinate_list_product(y[r], mal_, mac_, mav_, x[r], lin_, lins_);
+        break;
+    case 4:
+        grouped_apply<4>(y, x, count);
+        break;
+    case 8:
+        grouped_apply<8>(y, x, count);
+        break;
+    default:
+        grouped_apply<0>(y, x, count);
+        break;
+    }
+}

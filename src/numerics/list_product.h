@@ -1,0 +1,88 @@
+// Products of the coordinate-list matrix with vectors.
+//
+// The reference is the pass of MULTVS: Y := 0, then for every entry j in list
+// order Y[MAL[j]] := MAV[j] * X[MAC[j]] + Y[MAL[j]]. Each row of Y is thus a
+// sum of its own entries' products in list order, from +0; nothing else fixes
+// its bits. The solver's product keeps exactly that order for every row, but
+// reads each value once with no row and column numbers beside it, and splits
+// the rows over threads.
+//
+// The plate stiffness list is made of element blocks: element e with n nodes
+// owns the 9n^2 entries from e 9n^2 on, entry e 9n^2 + a 9n + b 9 + p 3 + q
+// holding row R[a] + p and column R[b] + q, R[a] being 3 x (element node a).
+// So slot s = e n + a, the 9n consecutive entries from s 9n on, holds rows
+// R[a] .. R[a] + 2 of node R[a] / 3, each with its 3n columns in list order,
+// and a node's rows get their entries slot by slot in ascending slot order.
+// The grouped form keeps R[a] and one byte per slot and reads the values in
+// place: no copy of the list, about 5 bytes a slot against the list's 144n.
+//
+// The elements are cut into one band of consecutive elements per thread. A
+// node whose slots all lie in one band is summed by that band's thread,
+// which streams its elements in list order and carries each row's sum slot
+// after slot in list order. A node with slots in several bands (the nodes
+// where bands meet, a few per cent) is summed on its own, slot by slot in
+// ascending order. The two kinds write different rows, so no thread waits
+// for another; on one thread the whole product is one pass in list order.
+//
+// A list of any other shape (checked entry by entry when the form is built)
+// is multiplied by the reference pass, on one thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// y := K x by the reference pass over the list (mal, mac, mav) of `lins`
+// entries; y and x hold `lin` entries and must not overlap.
+void coordinate_list_product(double* y, const int32_t* mal, const int32_t* mac, const double* mav,
+                             const double* x, std::size_t lin, std::size_t lins);
+
+// Threads a product may use (the OpenMP team size; 1 without OpenMP).
+int32_t list_product_threads();
+
+// The solver's product: y := K x for one or several vectors at once, bit for
+// bit the reference pass for each of them.
+class ListProduct {
+  public:
+    // Lists shorter than this many entries are multiplied on one thread: a
+    // team costs more than it saves there.
+    static constexpr std::size_t default_threaded_entries = 1u << 16;
+
+    // Looks at the list once; keeps pointers to it, so the list must outlive
+    // this object and must not change meanwhile. The product uses
+    // list_product_threads() threads, or one below threaded_entries entries.
+    ListProduct(const int32_t* mal, const int32_t* mac, const double* mav, std::size_t lin,
+                std::size_t lins, std::size_t threaded_entries = default_threaded_entries);
+
+    // True when the list has the element-block form and is read by slots.
+    bool grouped() const { return nodes_per_element_ > 0; }
+    int32_t nodes_per_element() const { return nodes_per_element_; }
+    // Bands of elements, one per thread (1 when not grouped).
+    int32_t bands() const { return bands_; }
+    // Bytes held besides the list.
+    std::size_t extra_bytes() const;
+
+    // y[r] := K x[r] for r < count; every y[r] and x[r] holds `lin` entries,
+    // and no y[r] overlaps any x[s] or another y.
+    void apply(double* const* y, const double* const* x, std::size_t count) const;
+    void apply(double* y, const double* x) const { apply(&y, &x, 1); }
+
+  private:
+    bool group(int32_t bands);                  // false when the list has another shape
+    std::size_t band_first(int32_t band) const; // first element of a band (bands_: the end)
+    template <int N>
+    void grouped_apply(double* const* y, const double* const* x, std::size_t count) const;
+
+    const int32_t* mal_;
+    const int32_t* mac_;
+    const double* mav_;
+    std::size_t lin_, lins_;
+    int32_t nodes_per_element_ = 0;
+    int32_t bands_ = 1;
+    std::size_t elements_ = 0;
+    std::vector<int32_t> slot_dof_;     // slot s = e n + a: R[a] of element e
+    std::vector<uint8_t> slot_kind_;    // slot_first, slot_next or slot_shared
+    std::vector<int32_t> shared_node_;  // nodes summed on their own, ascending
+    std::vector<int32_t> shared_begin_; // shared_node_[i]'s slots: shared_slot_[[i] .. [i + 1])
+    std::vector<int32_t> shared_slot_;  // ascending within each node
+};
