@@ -77,9 +77,10 @@ int32_t list_product_threads() {
 }
 
 ListProduct::ListProduct(const int32_t* mal, const int32_t* mac, const double* mav, std::size_t lin,
-                         std::size_t lins, std::size_t threaded_entries)
+                         std::size_t lins, int32_t threads)
     : mal_(mal), mac_(mac), mav_(mav), lin_(lin), lins_(lins) {
-    group(lins >= threaded_entries ? std::max(1, list_product_threads()) : 1);
+    if (threads <= 0) threads = lins >= threaded_entries ? list_product_threads() : 1;
+    group(std::max(1, threads));
 }
 
 std::size_t ListProduct::extra_bytes() const {

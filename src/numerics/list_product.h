@@ -46,13 +46,14 @@ class ListProduct {
   public:
     // Lists shorter than this many entries are multiplied on one thread: a
     // team costs more than it saves there.
-    static constexpr std::size_t default_threaded_entries = 1u << 16;
+    static constexpr std::size_t threaded_entries = 1u << 16;
 
     // Looks at the list once; keeps pointers to it, so the list must outlive
-    // this object and must not change meanwhile. The product uses
-    // list_product_threads() threads, or one below threaded_entries entries.
+    // this object and must not change meanwhile. `threads`: the threads the
+    // product is cut for (its bands); 0 takes list_product_threads() for a
+    // list of threaded_entries or more, and 1 for a shorter one.
     ListProduct(const int32_t* mal, const int32_t* mac, const double* mav, std::size_t lin,
-                std::size_t lins, std::size_t threaded_entries = default_threaded_entries);
+                std::size_t lins, int32_t threads = 0);
 
     // True when the list has the element-block form and is read by slots.
     bool grouped() const { return nodes_per_element_ > 0; }

@@ -1,0 +1,304 @@
+// The solver's list product and its conjugate gradients on real plate lists:
+// bit for bit the list pass of MULTVS and the iteration written out step by
+// step on top of it, on one thread or several, for one right-hand side or
+// several solved together.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fem/plate_model.h"
+#include "numerics/cg_solver.h"
+#include "numerics/list_product.h"
+#include "support/app_fixture.h"
+
+using namespace plate_model;
+
+namespace {
+
+// Two slabs side by side, the second numbered after the first, so the nodes
+// of the common side have elements far apart in the list; hard simple
+// support of slab 0, the far side of slab 1 on Dz only, a uniform load. Run
+// once, so the list holds the zeroed entries of the supports. The lists have
+// more than ListProduct::threaded_entries entries: SOLVEGRADCONJ runs its
+// product on threads.
+void TwoSlabPlate(bool quadratic) {
+    const int div = quadratic ? 8 : 16;
+    UseQuadratic(quadratic);
+    AddRectangle(4, 3, div, div, 0.2);
+    AddSlab(4, 0, 8, 0, 8, 3, 4, 3, div, div, 0.25);
+    MaterialForSlab(0, "3E7", "0.2");
+    MaterialForSlab(1, "2.5E7", "0.2");
+    HardSimpleSupport();
+    SupportSide(1, 1, true, false, false);
+    DistributedLoad(0, NELEM - 1, "10");
+    SetTolerance("1E-10");
+    RunPlate();
+    ASSERT_GT(static_cast<std::size_t>(NNULL), ListProduct::threaded_entries);
+}
+
+int32_t Unknowns() {
+    return 3 * NNOS;
+}
+
+// Equal bits, or both NaN (a NaN's payload depends on which operand the
+// processor keeps; every NaN is written the same).
+bool Same(double a, double b) {
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b) ||
+           (std::isnan(a) && std::isnan(b));
+}
+
+void ExpectSame(const TVetorE& got, const TVetorE& want, const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    int bad = 0;
+    for (std::size_t i = 0; i < got.size() && bad < 5; ++i)
+        if (!Same(got[i], want[i])) {
+            ++bad;
+            ADD_FAILURE() << what << ": entry " << i << " is " << got[i] << ", not " << want[i];
+        }
+}
+
+// Vectors to multiply: random values of both signs and many magnitudes,
+// then the same with every special value a result vector can hold.
+std::vector<TVetorE> Vectors(std::size_t n) {
+    std::mt19937_64 rng(15);
+    std::uniform_real_distribution<double> mantissa(-1, 1);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    TVetorE plain(n);
+    for (double& v : plain)
+        v = std::ldexp(mantissa(rng), exponent(rng));
+    TVetorE special = plain;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {std::numeric_limits<double>::quiet_NaN(),
+                             inf,
+                             -inf,
+                             -0.0,
+                             0.0,
+                             std::numeric_limits<double>::denorm_min(),
+                             -std::numeric_limits<double>::min(),
+                             1e300,
+                             -1e300};
+    for (std::size_t k = 0; k < std::size(values); ++k)
+        special[(k * 7919 + 13) % n] = values[k];
+    return {plain, special};
+}
+
+TVetorE Multvs(const TVetorE& x) {
+    TVetorE y(x.size());
+    MULTVS(y, KTL, KTC, KTV, x, Unknowns(), NNULL);
+    return y;
+}
+
+// The iteration of SOLVEGRADCONJ written out step by step on MULTVS: the
+// reference the solver must meet bit for bit. ERRO of every iteration goes
+// to `erro`.
+TVetorE ReferenceSolve(const TVetorE& Y, double PRECISAO, std::vector<double>& erro) {
+    const std::size_t n = Y.size();
+    TVetorE X(n, 1e-20), MMV(n, 1.0), RK, ZK(n), DK(n);
+    for (std::size_t j = 0; j < static_cast<std::size_t>(NNULL); ++j)
+        if (KTL[j] == KTC[j] && KTV[j] != 0) MMV[KTC[j]] = KTV[j];
+    RK = Multvs(X);
+    for (std::size_t i = 0; i < n; ++i) {
+        RK[i] = Y[i] - RK[i];
+        ZK[i] = RK[i] / MMV[i];
+        DK[i] = ZK[i];
+    }
+    double ERRO = 1;
+    while (ERRO > PRECISAO) {
+        const TVetorE DAUX = Multvs(DK);
+        double AUX2 = 0, AUX3 = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            AUX2 += RK[i] * ZK[i];
+            AUX3 += DK[i] * DAUX[i];
+        }
+        const double ALFA = AUX2 / AUX3;
+        double BETA = 1 / AUX2;
+        double step = 0, size = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            X[i] = ALFA * DK[i] + X[i];
+            RK[i] = RK[i] - ALFA * DAUX[i];
+            step += (ALFA * DK[i]) * (ALFA * DK[i]);
+            size += X[i] * X[i];
+        }
+        ERRO = std::sqrt(step) / std::sqrt(size);
+        double sum = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            ZK[i] = RK[i] / MMV[i];
+            sum += RK[i] * ZK[i];
+        }
+        BETA = BETA * sum;
+        for (std::size_t i = 0; i < n; ++i)
+            DK[i] = BETA * DK[i] + ZK[i];
+        erro.push_back(ERRO);
+    }
+    return X;
+}
+
+// The iteration lines of the solver report.
+std::vector<std::string> IterationLines() {
+    std::ifstream f(SOLVER_REPORT_FILE, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    const std::string prefix = "Iteração ";
+    std::vector<std::string> lines;
+    for (std::size_t p = 0, e; (e = bytes.find("\r\n", p)) != std::string::npos; p = e + 2)
+        if (bytes.compare(p, prefix.size(), prefix) == 0) lines.push_back(bytes.substr(p, e - p));
+    return lines;
+}
+
+std::vector<std::string> LinesOf(const std::vector<double>& erro) {
+    std::vector<std::string> lines;
+    for (std::size_t k = 0; k < erro.size(); ++k)
+        lines.push_back(solver_iteration_line(static_cast<int64_t>(k + 1), erro[k]));
+    return lines;
+}
+
+class ListProductTest : public AppFixture, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        UseTempDir();
+        TwoSlabPlate(GetParam());
+    }
+};
+
+TEST_P(ListProductTest, ProductIsMultvsBitForBitOnAnyNumberOfThreads) {
+    const std::size_t n = static_cast<std::size_t>(Unknowns());
+    const std::vector<TVetorE> xs = Vectors(n);
+    std::vector<TVetorE> want;
+    for (const TVetorE& x : xs)
+        want.push_back(Multvs(x));
+    // 13 bands on a team of fewer threads: a thread takes several bands.
+    for (int32_t threads : {1, 2, 3, 8, 13}) {
+        const ListProduct product(KTL.data(), KTC.data(), KTV.data(), n, NNULL, threads);
+        ASSERT_TRUE(product.grouped()) << threads;
+        EXPECT_EQ(product.nodes_per_element(), GetParam() ? 8 : 4);
+        EXPECT_EQ(product.bands(), threads);
+        // The form beside the list: a few bytes a slot of 9n entries, under
+        // 2 % of the list's 16 bytes an entry even on this small mesh.
+        EXPECT_LT(product.extra_bytes(), 16u * NNULL / 50);
+        for (std::size_t k = 0; k < xs.size(); ++k) {
+            TVetorE y(n, 7.0);
+            product.apply(y.data(), xs[k].data());
+            ExpectSame(y, want[k],
+                       "vector " + std::to_string(k) + " on " + std::to_string(threads) +
+                           " thread(s)");
+        }
+        // Both vectors in one pass.
+        std::vector<TVetorE> ys(2, TVetorE(n, -3.0));
+        double* y[] = {ys[0].data(), ys[1].data()};
+        const double* x[] = {xs[0].data(), xs[1].data()};
+        product.apply(y, x, 2);
+        ExpectSame(ys[0], want[0], "first of two");
+        ExpectSame(ys[1], want[1], "second of two");
+    }
+}
+
+// Lists that are no element blocks take the list pass and still agree.
+TEST_P(ListProductTest, OtherShapesFallBackToTheListPass) {
+    const std::size_t n = static_cast<std::size_t>(Unknowns());
+    const TVetorE x = Vectors(n)[0];
+    struct Shape {
+        const char* what;
+        void (*change)(TVetorI& L, TVetorI& C, TVetorE& V);
+    };
+    const Shape shapes[] = {
+        {"two entries of one block swapped",
+         [](TVetorI& L, TVetorI& C, TVetorE& V) {
+             const std::size_t j = L.size() / 2;
+             std::swap(L[j], L[j + 5]);
+             std::swap(C[j], C[j + 5]);
+             std::swap(V[j], V[j + 5]);
+         }},
+        {"a column moved to another node",
+         [](TVetorI&, TVetorI& C, TVetorE&) { C[C.size() - 1] = 0; }},
+        {"the last entry dropped",
+         [](TVetorI& L, TVetorI& C, TVetorE& V) {
+             L.pop_back();
+             C.pop_back();
+             V.pop_back();
+         }},
+    };
+    for (const Shape& s : shapes) {
+        TVetorI L = KTL, C = KTC;
+        TVetorE V = KTV;
+        s.change(L, C, V);
+        const int32_t lins = static_cast<int32_t>(L.size());
+        TVetorE want(n);
+        MULTVS(want, L, C, V, x, Unknowns(), lins);
+        const ListProduct product(L.data(), C.data(), V.data(), n, L.size(), 4);
+        EXPECT_FALSE(product.grouped()) << s.what;
+        TVetorE y(n);
+        product.apply(y.data(), x.data());
+        ExpectSame(y, want, s.what);
+    }
+}
+
+TEST_P(ListProductTest, SolverIsTheIterationOnMultvsBitForBit) {
+    for (double tolerance : {1e-6, 1e-12}) {
+        std::vector<double> erro;
+        const TVetorE want = ReferenceSolve(PZ, tolerance, erro);
+        TVetorE X(PZ.size());
+        SOLVEGRADCONJ(X, KTL, KTC, KTV, PZ, Unknowns(), NNULL, tolerance);
+        ExpectSame(X, want, "X");
+        EXPECT_EQ(IterationLines(), LinesOf(erro)) << tolerance;
+        EXPECT_GT(erro.size(), 20u);
+    }
+}
+
+// Rows solved together: each is what SOLVEGRADCONJ gives it alone, with
+// its own iteration count (a zero row too: it walks from the start value
+// down to the zero solution).
+TEST_P(ListProductTest, RowsSolvedTogetherAreEachTheirOwnSolve) {
+    const std::size_t n = static_cast<std::size_t>(Unknowns());
+    auto unit = [&](int node, int component, double value) {
+        TVetorE row(n, 0.0);
+        row[3 * static_cast<std::size_t>(node) + component] = value;
+        return row;
+    };
+    TVetorE scaled = PZ;
+    for (double& v : scaled)
+        v *= -3;
+    const int inner = NodeAt(2, 1.5), other = NodeAt(6, 0.75);
+    ASSERT_GE(inner, 0);
+    ASSERT_GE(other, 0);
+    TVetorE short_row = unit(inner, 0, 1);
+    short_row.resize(n / 2); // padded with zeros
+    const TMatriz Y = {PZ,     unit(inner, 0, 1), unit(other, 1, 2.5), TVetorE(n, 0.0),
+                       scaled, short_row};
+
+    TMatriz X;
+    std::vector<SolveLog> logs;
+    solve_rows(X, KTL, KTC, KTV, Y, Unknowns(), NNULL, 1e-8, logs);
+    ASSERT_EQ(X.size(), Y.size());
+    ASSERT_EQ(logs.size(), Y.size());
+    std::vector<int64_t> counts;
+    for (std::size_t r = 0; r < Y.size(); ++r) {
+        TVetorE alone(n);
+        SOLVEGRADCONJ(alone, KTL, KTC, KTV, Y[r], Unknowns(), NNULL, 1e-8);
+        ExpectSame(X[r], alone, "row " + std::to_string(r));
+        EXPECT_EQ(LinesOf(logs[r].erro), IterationLines()) << "row " << r;
+        EXPECT_EQ(logs[r].iterations, static_cast<int64_t>(logs[r].erro.size()));
+        EXPECT_FALSE(logs[r].capped);
+        counts.push_back(logs[r].iterations);
+    }
+    EXPECT_NE(counts[1], counts[2]) << "rows stop on their own";
+
+    // The solutions may replace the rows.
+    TMatriz same = Y;
+    std::vector<SolveLog> same_logs;
+    solve_rows(same, KTL, KTC, KTV, same, Unknowns(), NNULL, 1e-8, same_logs);
+    for (std::size_t r = 0; r < Y.size(); ++r)
+        ExpectSame(same[r], X[r], "in place, row " + std::to_string(r));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, ListProductTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Quadratic" : "Linear"; });
+
+} // namespace
