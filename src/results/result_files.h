@@ -18,6 +18,11 @@ const std::string& nodal_results_header();
 const std::string& element_strains_header();
 const std::string& element_forces_header();
 
+// Writes the 24 characters of v in the form of FloatToStr24 at out, and
+// returns out + 24. The same bytes, made without the exact decimal expansion
+// and the strings that FloatToStr24 builds for every value.
+char* put_float24(char* out, double v);
+
 // "n     DZ     RX     RY" of one node.
 std::string nodal_results_line(int32_t node, double dz, double rx, double ry);
 
