@@ -55,7 +55,8 @@ void ADDM(TMatriz& MAM, TMatriz MA, TMatriz MB, int32_t LIN, int32_t COL);
 // lie in 0..LIN-1.
 
 // Y := K * X. Y[i] := 0 for i < LIN, then for j = 0..LINS-1 in list order
-// Y[MAL[j]] := MAV[j] * X[MAC[j]] + Y[MAL[j]].
+// Y[MAL[j]] := MAV[j] * X[MAC[j]] + Y[MAL[j]]. The reference product: the
+// solver's own (numerics/list_product.h) gives the same bits faster.
 void MULTVS(TVetorE& Y, TVetorI MAL, TVetorI MAC, TVetorE MAV, TVetorE X, int32_t LIN,
             int32_t LINS);
 
@@ -73,7 +74,10 @@ inline constexpr const char* SOLVER_REPORT_FILE = "RelatórioSistema.txt";
 // raises EInOutError (X untouched when the file cannot be created).
 //
 // The list is taken by reference: the solve never writes it and copying
-// millions of entries buys nothing; Y is a private copy, so X may be Y.
+// millions of entries buys nothing; Y is a private copy, so X may be Y. The
+// products run on threads, each row summed in the order of MULTVS; the sums
+// of the vector passes run in index order on one thread, so X and the
+// report do not depend on the number of threads.
 void SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
                    TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO);
 

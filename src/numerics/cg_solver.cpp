@@ -180,18 +180,20 @@ SolveLog conjugate_gradients(double* x, const TVetorI& MAL, const TVetorI& MAC, 
 
     std::fill(x, x + n, 1e-20);
     preconditioner(MMV, list.mal, list.mac, list.mav, n, m);
-    product.apply(r.RK, x);
-    start(r, y, r.RK, MMV, n);
 
     SolveLog log;
     log.cap = iteration_cap(n);
-    while (goes_on(r, PRECISAO, log.cap, n)) {
-        product.apply(r.DAUX, r.DK);
-        step(r, MMV, n);
-        log.erro.push_back(r.ERRO);
-        log.iterations = r.J;
-        on_iteration(r.J, r.ERRO);
-    }
+    ThreadTeam::run(product.bands(), [&](ThreadTeam& team) {
+        product.apply(r.RK, x, &team);
+        start(r, y, r.RK, MMV, n);
+        while (goes_on(r, PRECISAO, log.cap, n)) {
+            product.apply(r.DAUX, r.DK, &team);
+            step(r, MMV, n);
+            log.erro.push_back(r.ERRO);
+            log.iterations = r.J;
+            on_iteration(r.J, r.ERRO);
+        }
+    });
     log.capped = r.J >= log.cap && r.ERRO > PRECISAO;
     return log;
 }
@@ -208,62 +210,62 @@ void solve_rows(TMatriz& X, const TVetorI& MAL, const TVetorI& MAC, const TVetor
     const ListArrays list(MAL, MAC, MAV, m, values_in_x);
     const ListProduct product(list.mal, list.mac, list.mav, n, m);
 
-    // Every row starts from the same vector, so K x0 is one product for all.
     std::vector<double> MMV(n), x0(n, 1e-20), k_x0(n);
     preconditioner(MMV.data(), list.mal, list.mac, list.mav, n, m);
-    product.apply(k_x0.data(), x0.data());
-
-    std::vector<double> work(4 * n * rows);
-    std::vector<Row> R(rows);
-    TVetorE padded;
-    for (std::size_t w = 0; w < rows; ++w) {
-        Row& r = R[w];
-        r.RK = work.data() + 4 * n * w;
-        r.ZK = r.RK + n;
-        r.DK = r.ZK + n;
-        r.DAUX = r.DK + n;
-        const double* y = Y[w].data();
-        if (Y[w].size() < n) {
-            padded = Y[w];
-            padded.resize(n);
-            y = padded.data();
-        }
-        start(r, y, k_x0.data(), MMV.data(), n);
-    }
-    // From here Y is no longer read, so X may be Y.
-    X.resize(rows);
-    for (std::size_t w = 0; w < rows; ++w) {
-        X[w].assign(n, 1e-20);
-        R[w].x = X[w].data();
-    }
-
     const int64_t cap = iteration_cap(n);
     logs.assign(rows, SolveLog{});
-    std::vector<Row*> active;
-    std::vector<double*> dk;
-    std::vector<double*> daux;
-    for (;;) {
-        active.clear();
-        for (Row& r : R) {
-            if (!r.done && !goes_on(r, PRECISAO, cap, n)) r.done = true;
-            if (!r.done) active.push_back(&r);
+    std::vector<double> work(4 * n * rows);
+    std::vector<Row> R(rows);
+
+    ThreadTeam::run(product.bands(), [&](ThreadTeam& team) {
+        // Every row starts from the same vector, so K x0 is one product for all.
+        product.apply(k_x0.data(), x0.data(), &team);
+        TVetorE padded;
+        for (std::size_t w = 0; w < rows; ++w) {
+            Row& r = R[w];
+            r.RK = work.data() + 4 * n * w;
+            r.ZK = r.RK + n;
+            r.DK = r.ZK + n;
+            r.DAUX = r.DK + n;
+            const double* y = Y[w].data();
+            if (Y[w].size() < n) {
+                padded = Y[w];
+                padded.resize(n);
+                y = padded.data();
+            }
+            start(r, y, k_x0.data(), MMV.data(), n);
         }
-        if (active.empty()) break;
-        dk.clear();
-        daux.clear();
-        for (Row* r : active) {
-            dk.push_back(r->DK);
-            daux.push_back(r->DAUX);
+        // From here Y is no longer read, so X may be Y.
+        X.resize(rows);
+        for (std::size_t w = 0; w < rows; ++w) {
+            X[w].assign(n, 1e-20);
+            R[w].x = X[w].data();
         }
-        product.apply(daux.data(), dk.data(), active.size());
-        // Each row's passes stay sequential; the rows are independent.
-        const int64_t count = static_cast<int64_t>(active.size());
-#pragma omp parallel for schedule(static, 1) if (count > 1 && n >= 4096)
-        for (int64_t i = 0; i < count; ++i)
-            step(*active[static_cast<std::size_t>(i)], MMV.data(), n);
-        for (Row* r : active)
-            logs[static_cast<std::size_t>(r - R.data())].erro.push_back(r->ERRO);
-    }
+
+        std::vector<Row*> active;
+        std::vector<double*> dk, daux;
+        for (;;) {
+            active.clear();
+            for (Row& r : R) {
+                if (!r.done && !goes_on(r, PRECISAO, cap, n)) r.done = true;
+                if (!r.done) active.push_back(&r);
+            }
+            if (active.empty()) break;
+            dk.clear();
+            daux.clear();
+            for (Row* r : active) {
+                dk.push_back(r->DK);
+                daux.push_back(r->DAUX);
+            }
+            product.apply(daux.data(), dk.data(), active.size(), &team);
+            // Each row's passes stay sequential; the rows are independent.
+            team.each(static_cast<int32_t>(active.size()), [&](int32_t i) {
+                step(*active[static_cast<std::size_t>(i)], MMV.data(), n);
+            });
+            for (Row* r : active)
+                logs[static_cast<std::size_t>(r - R.data())].erro.push_back(r->ERRO);
+        }
+    });
     for (std::size_t w = 0; w < rows; ++w) {
         logs[w].iterations = R[w].J;
         logs[w].cap = cap;

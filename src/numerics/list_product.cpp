@@ -19,32 +19,15 @@ constexpr uint8_t slot_first = 1;
 constexpr uint8_t slot_next = 2;
 constexpr uint8_t slot_shared = 0;
 
-int thread_index() {
-#ifdef _OPENMP
-    return omp_get_thread_num();
-#else
-    return 0;
-#endif
-}
-
-int team_size() {
-#ifdef _OPENMP
-    return omp_get_num_threads();
-#else
-    return 1;
-#endif
-}
-
-// This thread's share [first, last) of `count` items of work whose cumulative
-// weight before item k is begin[k] (non-decreasing, begin[count] the total):
-// contiguous, with about equal weight per thread.
-void share(const int32_t* begin, std::size_t count, std::size_t& first, std::size_t& last) {
-    const std::size_t t = static_cast<std::size_t>(thread_index());
-    const std::size_t team = static_cast<std::size_t>(team_size());
+// Part t of `team` parts of `count` items of work whose cumulative weight
+// before item k is begin[k] (non-decreasing, begin[count] the total):
+// [first, last), contiguous, about equal in weight.
+void share(const int32_t* begin, std::size_t count, int32_t t, int32_t team, std::size_t& first,
+           std::size_t& last) {
     const int64_t total = begin[count];
-    auto start_of = [&](std::size_t part) -> std::size_t {
+    auto start_of = [&](int32_t part) -> std::size_t {
         if (part >= team) return count;
-        const int64_t target = total * static_cast<int64_t>(part) / static_cast<int64_t>(team);
+        const int64_t target = total * part / team;
         return static_cast<std::size_t>(
             std::lower_bound(begin, begin + count, target,
                              [](int32_t b, int64_t v) { return b < v; }) -
@@ -176,7 +159,8 @@ std::size_t ListProduct::band_first(int32_t band) const {
 }
 
 template <int N>
-void ListProduct::grouped_apply(double* const* y, const double* const* x, std::size_t count) const {
+void ListProduct::grouped_apply(double* const* y, const double* const* x, std::size_t count,
+                                ThreadTeam& team) const {
     const std::size_t n =
         N > 0 ? static_cast<std::size_t>(N) : static_cast<std::size_t>(nodes_per_element_);
     const std::size_t chunk = 9 * n;
@@ -201,31 +185,32 @@ void ListProduct::grouped_apply(double* const* y, const double* const* x, std::s
         }
     };
 
-#pragma omp parallel num_threads(bands_) if (bands_ > 1)
-    {
-        // The bands: elements in list order; a row's sum lives in y between
-        // its slots (the node's slots all lie in this band).
-        for (int32_t band = thread_index(); band < bands_; band += team_size())
-            for (std::size_t s = band_first(band) * n; s < band_first(band + 1) * n; ++s) {
-                if (kind[s] == slot_shared) continue;
-                const std::size_t row = static_cast<std::size_t>(slot_dof[s]);
-                for (std::size_t r = 0; r < count; ++r) {
-                    double* yr = y[r] + row;
-                    double y0 = 0.0, y1 = 0.0, y2 = 0.0; // +0, as the reference starts
-                    if (kind[s] == slot_next) {
-                        y0 = yr[0];
-                        y1 = yr[1];
-                        y2 = yr[2];
-                    }
-                    add_slot(s, x[r], y0, y1, y2);
-                    yr[0] = y0;
-                    yr[1] = y1;
-                    yr[2] = y2;
+    // Units 0 .. bands_ - 1: the bands, elements in list order, a row's sum
+    // carried in y from slot to slot (the node's slots all lie in the band).
+    auto band_rows = [&](int32_t band) {
+        for (std::size_t s = band_first(band) * n; s < band_first(band + 1) * n; ++s) {
+            if (kind[s] == slot_shared) continue;
+            const std::size_t row = static_cast<std::size_t>(slot_dof[s]);
+            for (std::size_t r = 0; r < count; ++r) {
+                double* yr = y[r] + row;
+                double y0 = 0.0, y1 = 0.0, y2 = 0.0; // +0, as the reference starts
+                if (kind[s] == slot_next) {
+                    y0 = yr[0];
+                    y1 = yr[1];
+                    y2 = yr[2];
                 }
+                add_slot(s, x[r], y0, y1, y2);
+                yr[0] = y0;
+                yr[1] = y1;
+                yr[2] = y2;
             }
-        // The nodes where bands meet, and nodes of no slot (rows of 0).
+        }
+    };
+    // Units bands_ .. 2 bands_ - 1: as many parts of the nodes where bands
+    // meet (and of the nodes of no slot, rows of 0), each summed slot by slot.
+    auto shared_rows = [&](int32_t part) {
         std::size_t first = 0, last = 0;
-        share(shared_begin_.data(), shared_node_.size(), first, last);
+        share(shared_begin_.data(), shared_node_.size(), part, bands_, first, last);
         for (std::size_t i = first; i < last; ++i) {
             const std::size_t row = 3 * static_cast<std::size_t>(shared_node_[i]);
             for (std::size_t r = 0; r < count; ++r) {
@@ -238,26 +223,38 @@ void ListProduct::grouped_apply(double* const* y, const double* const* x, std::s
                 y[r][row + 2] = y2;
             }
         }
-    }
+    };
+    team.each(2 * bands_, [&](int32_t unit) {
+        if (unit < bands_)
+            band_rows(unit);
+        else
+            shared_rows(unit - bands_);
+    });
     // Unknowns past the last whole node lie in no slot.
     for (std::size_t r = 0; r < count; ++r)
         std::fill(y[r] + 3 * (lin_ / 3), y[r] + lin_, 0.0);
 }
 
-void ListProduct::apply(double* const* y, const double* const* x, std::size_t count) const {
-    switch (nodes_per_element_) {
-    case 0:
+void ListProduct::apply(double* const* y, const double* const* x, std::size_t count,
+                        ThreadTeam* team) const {
+    if (nodes_per_element_ == 0) {
         for (std::size_t r = 0; r < count; ++r)
             coordinate_list_product(y[r], mal_, mac_, mav_, x[r], lin_, lins_);
-        break;
+        return;
+    }
+    if (!team) {
+        ThreadTeam::run(bands_, [&](ThreadTeam& own) { apply(y, x, count, &own); });
+        return;
+    }
+    switch (nodes_per_element_) {
     case 4:
-        grouped_apply<4>(y, x, count);
+        grouped_apply<4>(y, x, count, *team);
         break;
     case 8:
-        grouped_apply<8>(y, x, count);
+        grouped_apply<8>(y, x, count, *team);
         break;
     default:
-        grouped_apply<0>(y, x, count);
+        grouped_apply<0>(y, x, count, *team);
         break;
     }
 }

@@ -17,11 +17,11 @@
 // place: no copy of the list, about 5 bytes a slot against the list's 144n.
 //
 // The elements are cut into one band of consecutive elements per thread. A
-// node whose slots all lie in one band is summed by that band's thread,
-// which streams its elements in list order and carries each row's sum slot
-// after slot in list order. A node with slots in several bands (the nodes
-// where bands meet, a few per cent) is summed on its own, slot by slot in
-// ascending order. The two kinds write different rows, so no thread waits
+// node whose slots all lie in one band is summed by the thread that takes
+// the band, streaming its elements in list order and carrying each row's
+// sum slot after slot. A node with slots in several bands (the nodes where
+// bands meet, a few per cent) is summed on its own, slot by slot in
+// ascending order. Every row thus has one writer, and no band or part waits
 // for another; on one thread the whole product is one pass in list order.
 //
 // A list of any other shape (checked entry by entry when the form is built)
@@ -31,6 +31,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "numerics/thread_team.h"
 
 // y := K x by the reference pass over the list (mal, mac, mav) of `lins`
 // entries; y and x hold `lin` entries and must not overlap.
@@ -64,15 +66,21 @@ class ListProduct {
     std::size_t extra_bytes() const;
 
     // y[r] := K x[r] for r < count; every y[r] and x[r] holds `lin` entries,
-    // and no y[r] overlaps any x[s] or another y.
-    void apply(double* const* y, const double* const* x, std::size_t count) const;
-    void apply(double* y, const double* x) const { apply(&y, &x, 1); }
+    // and no y[r] overlaps any x[s] or another y. On the threads of `team`
+    // (a team of bands() threads held by the caller for many products), or
+    // of a team of its own.
+    void apply(double* const* y, const double* const* x, std::size_t count,
+               ThreadTeam* team = nullptr) const;
+    void apply(double* y, const double* x, ThreadTeam* team = nullptr) const {
+        apply(&y, &x, 1, team);
+    }
 
   private:
     bool group(int32_t bands);                  // false when the list has another shape
     std::size_t band_first(int32_t band) const; // first element of a band (bands_: the end)
     template <int N>
-    void grouped_apply(double* const* y, const double* const* x, std::size_t count) const;
+    void grouped_apply(double* const* y, const double* const* x, std::size_t count,
+                       ThreadTeam& team) const;
 
     const int32_t* mal_;
     const int32_t* mac_;

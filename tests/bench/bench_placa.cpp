@@ -439,9 +439,12 @@ int run_parent(const std::vector<const Case*>& cases, int repeat, bool ccx, bool
             }
         }
 
-    std::cout << "\nMedians of " << repeat << " run(s), ms:\n";
+    std::cout << "\nMedians of " << repeat
+              << " run(s); times in ms, \"plate\" the whole \"Calcular Placa\", ratio = plate / "
+                 "ccx;\npeak/list: the run's peak memory over the list's 16 bytes an entry, "
+                 "solve/list the same at the end of the solve:\n";
     std::cout << "case    plate    stiff    loads  support    solve   forces  iter   peak MB  "
-                 "peak/list  threads   ccx      ratio\n";
+                 "peak/list  solve/list  threads    ccx  ratio\n";
     for (const Case* c : cases) {
         const auto& runs = ours[c->name];
         if (runs.empty()) continue;
@@ -467,11 +470,16 @@ int run_parent(const std::vector<const Case*>& cases, int repeat, bool ccx, bool
         row += std::string(10 - std::min<std::size_t>(9, pk.size()), ' ') + pk;
         std::string ratio_list = fixed(peak_mb / list_mb, 2);
         row += std::string(11 - std::min<std::size_t>(10, ratio_list.size()), ' ') + ratio_list;
+        // Peak memory at the end of the solve, before the forces and the view.
+        std::string solve_list = fixed(med("solve_hwm_kb") / 1024 / list_mb, 2);
+        row += std::string(12 - std::min<std::size_t>(11, solve_list.size()), ' ') + solve_list;
         std::string th = fixed(med("threads"), 0);
         row += std::string(9 - std::min<std::size_t>(8, th.size()), ' ') + th;
         if (!theirs[c->name].empty()) {
             const double t = median(theirs[c->name]);
-            row += "  " + fixed(t, 0) + "  " + fixed(med("plate_ms") / t, 2);
+            const std::string ccx_ms = fixed(t, 0);
+            row += std::string(7 - std::min<std::size_t>(6, ccx_ms.size()), ' ') + ccx_ms + "  " +
+                   fixed(med("plate_ms") / t, 2);
         }
         std::cout << row << "\n";
         if (c->surface) {
