@@ -1,5 +1,7 @@
 // The plate-analysis driver: the button "Calcular Placa" and the order of the
 // analysis steps, each followed by its line in the processing report.
+#include <exception>
+
 #include "fem/kernel/element.h"
 #include "model/condicoescontorno.h"
 #include "model/opcoes.h"
@@ -8,13 +10,17 @@
 
 bool TForm1::analysis_running = false;
 
-TForm1::RunLock::RunLock(TForm1& form, int nodes, bool files) : form_(form) {
+TForm1::RunLock::RunLock(TForm1& form, int nodes, bool files)
+    : form_(form), exceptions_(std::uncaught_exceptions()) {
     form_.run_element_nodes = nodes;
     form_.run_result_files = files;
     analysis_running = true;
 }
 
 TForm1::RunLock::~RunLock() {
+    // A run ended by an error (a failed allocation among them) gives back
+    // what it sized.
+    if (std::uncaught_exceptions() > exceptions_) form_.release_run_arrays();
     analysis_running = false;
     form_.run_element_nodes = 0;
 }

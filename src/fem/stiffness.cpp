@@ -9,21 +9,14 @@
 #include <cstdint>
 #include <limits>
 
-#include <unistd.h>
+#include <vector>
 
 #include "fem/kernel/element.h"
+#include "platform/memory.h"
 #include "platform/rtl.h"
 #include "view/main.h"
 
 namespace {
-
-// Bytes of physical memory of the machine (0 when unknown).
-unsigned long long physical_memory() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page_size = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || page_size <= 0) return 0;
-    return static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(page_size);
-}
 
 void release_list() {
     TVetorI().swap(KTL);
@@ -32,9 +25,14 @@ void release_list() {
     NNULL = 0;
 }
 
+template <class T> double held(const std::vector<T>& v) {
+    return double(v.capacity()) * sizeof(T);
+}
+
 void build_list(TForm1* form, TObject* Sender, int n) {
     form->TipoDePlaca(Sender);
-    if (!form->stiffness_list_fits()) {
+    // A run's click has checked the whole run already.
+    if (!TForm1::analysis_running && !form->stiffness_list_fits()) {
         release_list();
         return;
     }
@@ -64,17 +62,40 @@ void build_list(TForm1* form, TObject* Sender, int n) {
 
 } // namespace
 
-bool TForm1::stiffness_list_fits() {
+bool TForm1::stiffness_list_fits(int adjoint_rows) {
     const int n = element_nodes();
-    const long long entries = static_cast<long long>(NELEM > 0 ? NELEM : 0) * 9 * n * n;
-    // KTL and KTC take 4 bytes per entry, KTV 8.
-    const unsigned long long bytes = static_cast<unsigned long long>(entries) * 16;
-    const unsigned long long memory = physical_memory();
-    if (entries <= std::numeric_limits<int32_t>::max() && (memory == 0 || bytes < memory))
+    const double elements = NELEM > 0 ? NELEM : 0, nodes = NNOS > 0 ? NNOS : 0;
+    const double entries = elements * 9 * n * n;
+    // What a run sizes: the list (KTL and KTC take 4 bytes per entry, KTV 8);
+    // E and NI and the material's first rows per element; per unknown PZ,
+    // RES, the solver's copy of the load and its five work vectors (8 bytes
+    // each) and the support flag; then either the plate results (14 values,
+    // the sign lists and the averaging counts per node) or the adjoint rows.
+    const double unknowns = 3 * nodes;
+    double bytes = entries * 16 + elements * 20 + unknowns * (8 * 8 + 1);
+    if (adjoint_rows > 0)
+        bytes += double(adjoint_rows) * unknowns * 8;
+    else
+        bytes += nodes * (14 * 8 + 9 * 4);
+    // The previous run's list and vectors are freed before the list is sized
+    // (its plate results only later).
+    const double released =
+        held(KTL) + held(KTC) + held(KTV) + held(E) + held(NI) + held(PZ) + held(RES);
+    if (entries <= std::numeric_limits<int32_t>::max() && unknowns <= INT32_MAX &&
+        FitsInMemory(bytes, released))
         return true;
     MessageDlg("Malha grande demais: a matriz de rigidez não cabe na memória!!!", mtWarning,
                mbOK | mbCancel, 0);
     return false;
+}
+
+void TForm1::release_run_arrays() {
+    release_list();
+    TVetorE().swap(PZ);
+    TMatriz().swap(PZADJOINT);
+    NRESADJOINT = 0;
+    // A surface shown stays; a run's half-made solution goes.
+    if (!surface_exists()) TVetorE().swap(RES);
 }
 
 void TForm1::MatrizDeRigidez(TObject* Sender) {

@@ -2,6 +2,7 @@
 // node (txtNo), one element at it or the mean ("média", cmbElemento) and the
 // force (cmbVariavelM). Each run forms the material, the stiffness and every
 // adjoint row again from the current tables, mesh and options.
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -89,7 +90,11 @@ void TForm1::btCalcularSuperficieClick(TObject* Sender) {
     // A list filled for another mesh (or node) names other elements.
     if (element_list_mesh_version != MESHVERSION || element_list_node_text != txtNo->Text())
         fill_element_list(true);
-    if (!stiffness_list_fits()) return;
+    // One adjoint row per element at the node, at least the usual count.
+    int rows = adjoint_row_minimum(element_nodes());
+    if (int N = 0; TryStrToInt(txtNo->Text(), N))
+        rows = std::max<int>(rows, int(holding_elements(ELEM, NELEM, element_nodes(), N).size()));
+    if (!stiffness_list_fits(rows)) return;
     take_influence_choice();
     {
         // The switch is read once: a change while the run processes pending

@@ -158,16 +158,11 @@ void NOVO(TObject* Sender) {
     Form2->btLimparClick(Sender);
     Form4->btlimparClick(Sender);
     Form5->btlimparClick(Sender);
-    DZ.clear();
-    RX.clear();
-    RY.clear();
-    VMT.clear();
-    VQT.clear();
-    VKT.clear();
-    VGT.clear();
-    KTL.clear();
-    KTC.clear();
-    KTV.clear();
+    // Freed, not only emptied: a large model's list holds gigabytes.
+    for (TVetorE* v : {&DZ, &RX, &RY, &VMT, &VQT, &VKT, &VGT, &KTV})
+        TVetorE().swap(*v);
+    TVetorI().swap(KTL);
+    TVetorI().swap(KTC);
     NNULL = 0; // the count goes with the emptied list
 }
 

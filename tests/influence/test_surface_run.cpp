@@ -269,7 +269,8 @@ TEST_F(SurfaceRun, NodeTextThatIsNoWholeNumber) {
     EXPECT_EQ(box.kind, BoxRecord::Error);
     EXPECT_EQ(Items(Form1->cmbElemento), std::vector<std::string>{"média"});
 
-    // The run meets the same failure when it builds the rows; what it did stays.
+    // The run meets the same failure when it builds the rows; what it did
+    // stays, but for the list, which no view shows.
     Form1->btCalcularSuperficie->Click();
     box = Headless().Take();
     EXPECT_EQ(box.kind, BoxRecord::Error);
@@ -278,7 +279,9 @@ TEST_F(SurfaceRun, NodeTextThatIsNoWholeNumber) {
     EXPECT_EQ(lines[3], "Gerando vetor de esforços nodais...");
     EXPECT_FALSE(TForm1::analysis_running);
     EXPECT_TRUE(RES.empty());
-    EXPECT_GT(NNULL, 0);
+    EXPECT_EQ(E.size(), size_t(NELEM));
+    EXPECT_EQ(NNULL, 0);
+    EXPECT_TRUE(KTL.empty() && KTV.empty() && PZADJOINT.empty());
 }
 
 TEST_F(SurfaceRun, TypingThePositionRedrawsTheVehicleAndKeepsTheEffort) {

@@ -3,16 +3,13 @@
 // controls the windows rely on.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include "platform/controls.h"
 #include "platform/rtl.h"
+#include "support/address_space.h"
 
 namespace {
 
@@ -133,24 +130,6 @@ TEST_F(Controls, GridCellsAreColumnFirstAndFollowTheShape) {
     EXPECT_EQ(grid->Row(), 1);
     EXPECT_EQ(log, std::vector<std::string>{"grid"});
 }
-
-// Caps the process's address space a little above its present size, so that
-// a large allocation fails at once instead of taking the machine's memory.
-class AddressSpaceCap {
-  public:
-    explicit AddressSpaceCap(unsigned long long headroom) {
-        getrlimit(RLIMIT_AS, &old_);
-        unsigned long long pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        rlimit cap = old_;
-        cap.rlim_cur = pages * static_cast<unsigned long long>(sysconf(_SC_PAGE_SIZE)) + headroom;
-        setrlimit(RLIMIT_AS, &cap);
-    }
-    ~AddressSpaceCap() { setrlimit(RLIMIT_AS, &old_); }
-
-  private:
-    rlimit old_{};
-};
 
 // A shape whose storage cannot be had leaves the grid as it was, so that its
 // counts never promise cells it does not hold: more rows than fit (the row
