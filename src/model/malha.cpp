@@ -185,57 +185,70 @@ std::vector<Slab> ReadSlabs(const TStringGrid& grid) {
     return slabs;
 }
 
-// The matching tolerances are lengths derived from the division counts alone
-// (1/DivX, 1/DivY, half that on the 8-node creation rows). On a slab whose
-// grid is finer than that (a slab typed in metres) they would merge distinct
-// nodes of the slab, so they are capped at a quarter of the shortest spacing
-// of the slab's grid nodes; any slab whose spacing is at least four times the
-// plain tolerance keeps it unchanged.
-double ToleranceCap(const Slab& s, int nodes_per_side) {
-    auto len = [&](int a, int b) {
-        return std::hypot(s.x[size_t(b)] - s.x[size_t(a)], s.y[size_t(b)] - s.y[size_t(a)]);
-    };
-    const double along_xi = double(nodes_per_side) * s.div_x;
-    const double along_eta = double(nodes_per_side) * s.div_y;
-    const double spacing[4] = {len(0, 1) / along_xi, len(3, 2) / along_xi, len(0, 3) / along_eta,
-                               len(1, 2) / along_eta};
-    double shortest = std::numeric_limits<double>::infinity();
-    for (double g : spacing)
-        if (g > 0 && g < shortest) shortest = g; // a collapsed side caps nothing
-    return 0.25 * shortest;
-}
-
 struct Tol {
     double x, y;
 };
 
-Tol Capped(double tx, double ty, double cap) {
-    return Tol{std::fmin(tx, cap), std::fmin(ty, cap)};
+// The matching tolerances are lengths derived from the division counts alone
+// (1/DivX, 1/DivY, half that on the 8-node creation rows). On a slab whose
+// grid is finer than that (a slab typed in metres) they would merge distinct
+// nodes of the slab, so each is capped at a quarter of the spacing of the
+// slab's grid nodes along its own axis: every grid step (a side over its
+// number of steps) runs mostly along x or along y and caps that axis at a
+// quarter of its extent there, which keeps neighbouring nodes apart in that
+// coordinate. The other axis keeps its tolerance, so a slab that is coarse
+// along x and fine along y still merges its nodes along x with a neighbour's
+// within 1/DivX. An axis whose spacing is at least four times its plain
+// tolerance keeps it unchanged.
+Tol ToleranceCap(const Slab& s, int nodes_per_side) {
+    const double along_xi = double(nodes_per_side) * s.div_x;
+    const double along_eta = double(nodes_per_side) * s.div_y;
+    // The four sides P1P2, P4P3 (along xi) and P1P4, P2P3 (along eta).
+    const int from[4] = {0, 3, 0, 1}, to[4] = {1, 2, 3, 2};
+    const double steps[4] = {along_xi, along_xi, along_eta, along_eta};
+    Tol cap{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    for (int i = 0; i < 4; ++i) {
+        const size_t a = size_t(from[i]), b = size_t(to[i]);
+        const double dx = std::fabs(s.x[b] - s.x[a]) / steps[i];
+        const double dy = std::fabs(s.y[b] - s.y[a]) / steps[i];
+        if (!(dx > 0 || dy > 0)) continue; // a collapsed side caps nothing
+        if (dx >= dy)
+            cap.x = std::fmin(cap.x, 0.25 * dx);
+        else
+            cap.y = std::fmin(cap.y, 0.25 * dy);
+    }
+    return cap;
+}
+
+Tol Capped(double tx, double ty, Tol cap) {
+    return Tol{std::fmin(tx, cap.x), std::fmin(ty, cap.y)};
 }
 
 bool Meshed(const Slab& s) {
-    return s.div_x >= 1 && s.div_y >= 1;
+    return slab_elements(s.div_x, s.div_y) > 0;
 }
 
 // Cell sides of the node index: at least twice the largest x and y
-// tolerance of the run, and no smaller than the finest grid spacing, so that
-// a cell holds about one node.
+// tolerance of the run, and no smaller than the finest grid spacing along the
+// same axis, so that a cell holds about one node.
 void CellSides(const std::vector<Slab>& slabs, int order, double& cx, double& cy) {
-    double tx = 0, ty = 0, spacing = std::numeric_limits<double>::infinity();
+    double tx = 0, ty = 0;
+    double spacing_x = std::numeric_limits<double>::infinity(), spacing_y = spacing_x;
     for (const Slab& s : slabs) {
         if (!Meshed(s)) continue;
-        const double cap = ToleranceCap(s, order);
+        const Tol cap = ToleranceCap(s, order);
         const Tol t = Capped(1.0 / s.div_x, 1.0 / s.div_y, cap);
         tx = std::fmax(tx, t.x);
         ty = std::fmax(ty, t.y);
-        spacing = std::fmin(spacing, 4 * cap);
+        spacing_x = std::fmin(spacing_x, 4 * cap.x);
+        spacing_y = std::fmin(spacing_y, 4 * cap.y);
     }
-    const auto side = [spacing](double t) {
+    const auto side = [](double t, double spacing) {
         const double c = std::isfinite(spacing) ? std::fmax(2 * t, spacing) : 2 * t;
         return (c > 0 && std::isfinite(c)) ? c : 1.0;
     };
-    cx = side(tx);
-    cy = side(ty);
+    cx = side(tx, spacing_x);
+    cy = side(ty, spacing_y);
 }
 
 void AddNodeIfNew(TMatriz& nos, NodeIndex& index, double x, double y, Tol t) {
@@ -293,7 +306,7 @@ void MeshQuadratic(const std::vector<Slab>& slabs, TMatriz& nos, TMatrizI& elem,
     for (const Slab& s : slabs) {
         if (!Meshed(s)) continue;
         const SlabMap map(s);
-        const double cap = ToleranceCap(s, 2);
+        const Tol cap = ToleranceCap(s, 2);
         for (int32_t j = 1; j <= 2 * s.div_y + 1; ++j) {
             if (j % 2 == 1) {
                 // Corner nodes and the mid-sides of the element sides along xi.

@@ -332,6 +332,25 @@ struct Reference {
     }
 };
 
+// A slab fine along y only (spacing 1.5) but coarse along x (spacing 250)
+// keeps its x tolerance of 1/DivX = 0.5: the second slab's side at x = 500.4
+// is merged with the first slab's at x = 500 and the two slabs are joined.
+TEST_F(Malha, EachAxisIsCappedByItsOwnSpacing) {
+    SlabRow a = kFirst, b{500.4, 0, 1000, 0, 1000, 150, 500.4, 150};
+    a.div_x = b.div_x = "2";
+    a.div_y = b.div_y = "100";
+    for (bool quadratic : {false, true}) {
+        Mesh({a, b}, quadratic);
+        const Reference ref({a, b}, quadratic);
+        ExpectConsistent();
+        EXPECT_EQ(NOS, ref.nos) << (quadratic ? "quadratic" : "linear");
+        EXPECT_EQ(ELEM, ref.elem) << (quadratic ? "quadratic" : "linear");
+    }
+    Mesh({a, b});
+    EXPECT_EQ(NNOS, 505);
+    EXPECT_EQ(ELEM[200], (TVetorI{2, 303, 305, 5})); // the first element of the second slab
+}
+
 // Slabs well above the tolerances, touching, overlapping, skewed and rotated,
 // with mixed divisions: the node index must give exactly the plain scan's mesh.
 TEST_F(Malha, NodeIndexGivesThePlainScansNumbering) {
