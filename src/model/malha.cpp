@@ -193,29 +193,44 @@ struct Tol {
 // (1/DivX, 1/DivY, half that on the 8-node creation rows). On a slab whose
 // grid is finer than that (a slab typed in metres) they would merge distinct
 // nodes of the slab, so each is capped at a quarter of the spacing of the
-// slab's grid nodes along its own axis: every grid step (a side over its
-// number of steps) runs mostly along x or along y and caps that axis at a
-// quarter of its extent there, which keeps neighbouring nodes apart in that
-// coordinate. The other axis keeps its tolerance, so a slab that is coarse
-// along x and fine along y still merges its nodes along x with a neighbour's
-// within 1/DivX. An axis whose spacing is at least four times its plain
-// tolerance keeps it unchanged.
+// slab's grid nodes along its own axis. The offsets from a grid node to its
+// neighbours (one step along xi or eta, or one along each) each run mostly
+// along x or along y and cap that axis at a quarter of their extent there,
+// which keeps the neighbours apart in that coordinate; the steps are taken at
+// the four corners, since the slab map is bilinear. The other axis keeps its
+// tolerance, so a slab that is coarse along x and fine along y still merges
+// its nodes along x with a neighbour's within 1/DivX. An axis whose spacing is
+// at least four times its plain tolerance keeps it unchanged.
 Tol ToleranceCap(const Slab& s, int nodes_per_side) {
+    struct Step {
+        double x, y;
+    };
+    auto step = [&s](int from, int to, double steps) {
+        return Step{(s.x[size_t(to)] - s.x[size_t(from)]) / steps,
+                    (s.y[size_t(to)] - s.y[size_t(from)]) / steps};
+    };
     const double along_xi = double(nodes_per_side) * s.div_x;
     const double along_eta = double(nodes_per_side) * s.div_y;
-    // The four sides P1P2, P4P3 (along xi) and P1P4, P2P3 (along eta).
-    const int from[4] = {0, 3, 0, 1}, to[4] = {1, 2, 3, 2};
-    const double steps[4] = {along_xi, along_xi, along_eta, along_eta};
+    const Step xi_p1p2 = step(0, 1, along_xi), xi_p4p3 = step(3, 2, along_xi);
+    const Step eta_p1p4 = step(0, 3, along_eta), eta_p2p3 = step(1, 2, along_eta);
+    const Step at_corner[4][2] = {
+        {xi_p1p2, eta_p1p4}, {xi_p1p2, eta_p2p3}, {xi_p4p3, eta_p2p3}, {xi_p4p3, eta_p1p4}};
+
     Tol cap{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
-    for (int i = 0; i < 4; ++i) {
-        const size_t a = size_t(from[i]), b = size_t(to[i]);
-        const double dx = std::fabs(s.x[b] - s.x[a]) / steps[i];
-        const double dy = std::fabs(s.y[b] - s.y[a]) / steps[i];
-        if (!(dx > 0 || dy > 0)) continue; // a collapsed side caps nothing
+    auto keep_apart = [&cap](double dx, double dy) {
+        dx = std::fabs(dx);
+        dy = std::fabs(dy);
+        if (!(dx > 0 || dy > 0)) return; // a collapsed side caps nothing
         if (dx >= dy)
             cap.x = std::fmin(cap.x, 0.25 * dx);
         else
             cap.y = std::fmin(cap.y, 0.25 * dy);
+    };
+    for (const auto& [a, b] : at_corner) {
+        keep_apart(a.x, a.y);
+        keep_apart(b.x, b.y);
+        keep_apart(a.x + b.x, a.y + b.y);
+        keep_apart(a.x - b.x, a.y - b.y);
     }
     return cap;
 }

@@ -230,18 +230,29 @@ TEST_F(Malha, CellThatDoesNotConvertLeavesAnEmptyMeshAndNoRedraw) {
 TEST_F(Malha, SmallSlabsKeepTheirNodesDistinct) {
     const SlabRow a{0, 0, 0.5, 0, 0.5, 0.5, 0, 0.5};
     const SlabRow b{0.5, 0, 1, 0, 1, 0.5, 0.5, 0.5};
-    for (bool quadratic : {false, true}) {
-        Mesh({a, b}, quadratic);
-        ExpectConsistent();
-        EXPECT_EQ(NNOS, quadratic ? 661 : 231);
-        const int nodes = quadratic ? 8 : 4;
+    // A rhombus whose four sides all run mostly along x: its nodes across the
+    // diagonal differ in y only.
+    SlabRow rhombus{0, 0, -0.81, 0.59, -1.6, 0, -0.81, -0.59};
+    rhombus.div_x = rhombus.div_y = "1";
+    auto expect_distinct_element_nodes = [](int nodes) {
         for (const auto& e : ELEM) {
             std::vector<int32_t> sorted(e.begin(), e.end());
             std::sort(sorted.begin(), sorted.end());
             EXPECT_EQ(std::unique(sorted.begin(), sorted.end()) - sorted.begin(), nodes);
         }
+    };
+    for (bool quadratic : {false, true}) {
+        Mesh({a, b}, quadratic);
+        ExpectConsistent();
+        EXPECT_EQ(NNOS, quadratic ? 661 : 231);
+        expect_distinct_element_nodes(quadratic ? 8 : 4);
         ExpectNode(quadratic ? 20 : 10, 0.5, 0);
         EXPECT_EQ(ELEM[100][0], quadratic ? 20 : 10); // shared corner of the second slab
+
+        Mesh({rhombus}, quadratic);
+        ExpectConsistent();
+        EXPECT_EQ(NNOS, quadratic ? 8 : 4);
+        expect_distinct_element_nodes(quadratic ? 8 : 4);
     }
 }
 
