@@ -406,6 +406,8 @@ void TForm2::GeradorMalha(TObject* Sender) {
     H = std::move(h);
     NNOS = int32_t(NOS.size());
     NELEM = int32_t(ELEM.size());
+    // The elements at the typed node of the influence surface are those of this mesh.
+    Form1->fill_element_list(true);
 
     Form1->DesenhoMalha(Sender);
     Form1->DesenhoLajes(Sender);
