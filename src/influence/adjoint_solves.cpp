@@ -8,6 +8,7 @@
 // The file: UTF-8 text, CR LF after every line; a header, then one line per
 // node with each row's surface value and their mean, 24 characters each.
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "influence/influence.h"
@@ -83,6 +84,7 @@ void TForm1::EsforcosPlacaAdjointMethod(TObject*) {
         if (restrained[KTL[i]] || restrained[KTC[i]]) KTV[i] = 0;
 
     PZ.resize(dofs);
+    std::vector<std::string> capped; // the report's line of each solve the cap ended
     for (int32_t W = 0; W < rows; ++W) {
         TVetorE& row = PZADJOINT[W];
         for (std::size_t i = 0; i < dofs; ++i)
@@ -91,11 +93,14 @@ void TForm1::EsforcosPlacaAdjointMethod(TObject*) {
         surface_mesh_version = -1;
         TVetorE().swap(RES);
         RES.assign(dofs, 0.0);
-        SOLVEGRADCONJ(RES, KTL, KTC, KTV, PZ, unknowns, NNULL, PRECISAO);
+        std::string line = SOLVEGRADCONJ(RES, KTL, KTC, KTV, PZ, unknowns, NNULL, PRECISAO);
+        if (!line.empty()) capped.push_back(std::move(line));
         row = RES;
     }
     const TDateTime solved = Now();
     const long long elapsed = MilliSecondsBetween(Now(), T1);
+    for (const std::string& line : capped)
+        report_line(line);
     report_line("Sistema de equações resolvido: " + TimeToStr(solved) + " (" + IntToStr(elapsed) +
                 " ms)");
 

@@ -178,8 +178,8 @@ void MULTVS(TVetorE& Y, TVetorI MAL, TVetorI MAC, TVetorE MAV, TVetorE X, int32_
                  count_of(LINS));
 }
 
-void SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
-                   TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO) {
+std::string SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
+                          TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO) {
     TextFile report;
     report.AssignFile(SOLVER_REPORT_FILE);
     report.Rewrite();
@@ -285,10 +285,14 @@ void SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVe
         ++J;
         report.WriteLn("Iteração " + IntToStr(J) + "--> erro = " + FloatToStr(ERRO));
     }
-    if (J >= cap && ERRO > PRECISAO)
-        report.WriteLn("Limite de iterações atingido: " + IntToStr(cap));
+    std::string capped;
+    if (J >= cap && ERRO > PRECISAO) {
+        capped = "Limite de iterações atingido: " + IntToStr(cap);
+        report.WriteLn(capped);
+    }
     report.WriteLn("Fim da resolução do sistema linear: " + TimeToStr(Now()));
     report.CloseFile();
+    return capped;
 }
 
 // ------------------------------------------------------------------ others

@@ -71,11 +71,14 @@ inline constexpr const char* SOLVER_REPORT_FILE = "RelatórioSistema.txt";
 // residual that vanishes (exactly, or below the smallest normal double) ends
 // the solve with the current X instead of running into 0/0. Writes SOLVER_REPORT_FILE; an I/O error
 // raises EInOutError (X untouched when the file cannot be created).
+// Returns that line of the report ("Limite de iterações atingido: " and the
+// cap) when the cap ended the solve, else an empty text: a solve stopped short
+// of the tolerance must not look converged where the caller reports its run.
 //
 // The list is taken by reference: the solve never writes it and copying
 // millions of entries buys nothing; Y is a private copy, so X may be Y.
-void SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
-                   TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO);
+std::string SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
+                          TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO);
 
 // ------------------------------------------------------------------ others
 

@@ -6,6 +6,7 @@
 // about x, 3n+2 the rotation about y. A restrained unknown keeps the solver's
 // start value 1e-20.
 #include <cstddef>
+#include <string>
 
 #include "fem/kernel/element.h"
 #include "platform/rtl.h"
@@ -51,9 +52,10 @@ void TForm1::EsforcosPlaca(TObject* Sender) {
     TVetorE().swap(RES);
     RES.resize(static_cast<std::size_t>(unknowns));
     ZERAVETORE(RES, unknowns);
-    SOLVEGRADCONJ(RES, KTL, KTC, KTV, PZ, unknowns, NNULL, PRECISAO);
+    const std::string capped = SOLVEGRADCONJ(RES, KTL, KTC, KTV, PZ, unknowns, NNULL, PRECISAO);
     const TDateTime solved = Now();
     const long long elapsed = MilliSecondsBetween(Now(), T1);
+    if (!capped.empty()) report_line(capped);
     report_line("Sistema de equações resolvido: " + TimeToStr(solved) + " (" + IntToStr(elapsed) +
                 " ms)");
 

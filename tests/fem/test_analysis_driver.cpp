@@ -2,6 +2,8 @@
 // lock.
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,28 @@ TEST_F(AnalysisDriver, SolveLineGivesTheElapsedMilliseconds) {
     const std::string ms = rest.substr(10, rest.size() - 14);
     EXPECT_FALSE(ms.empty());
     EXPECT_EQ(ms.find_first_not_of("0123456789"), std::string::npos) << ms;
+}
+
+// A clamped 8-node plate with L/h = 1e5 and a tolerance that no relative step
+// meets: the solve stops at the iteration cap (10 per unknown), and the report
+// says so where the run's solve lines are, as the solver report file does.
+TEST_F(AnalysisDriver, SolveStoppedByTheIterationCapSaysSoInTheReport) {
+    UseTempDir();
+    UseQuadratic(true);
+    AddRectangle(10, 10, 4, 4, 1e-4);
+    MaterialForSlab(0, "3E7", "0.2");
+    Clamped();
+    DistributedLoad(0, NELEM - 1, "1");
+    SetTolerance("0");
+    RunPlate();
+    const std::string cap_line = "Limite de iterações atingido: " + std::to_string(10 * 3 * NNOS);
+    ASSERT_EQ(Lines().size(), 12u);
+    EXPECT_EQ(Lines()[7], "Resolvendo sistema de equações...");
+    EXPECT_EQ(Lines()[8], cap_line);
+    EXPECT_EQ(Lines()[9].rfind("Sistema de equações resolvido: ", 0), 0u) << Lines()[9];
+    std::ifstream report(SOLVER_REPORT_FILE, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(report)), {});
+    EXPECT_NE(text.find("\r\n" + cap_line + "\r\n"), std::string::npos);
 }
 
 // A load that does not convert ends the run in the standard error box; the

@@ -118,6 +118,29 @@ TEST_F(SurfaceRun, ReportLinesOfARun) {
     EXPECT_FALSE(TForm1::analysis_running);
 }
 
+// Each adjoint solve that the iteration cap stops says so among the run's
+// solve lines (a clamped 8-node plate with L/h = 1e5 and a tolerance of 0).
+TEST_F(SurfaceRun, SolvesStoppedByTheIterationCapSaySoInTheReport) {
+    using namespace plate_model;
+    UseQuadratic(true);
+    AddRectangle(10, 10, 4, 4, 1e-4);
+    MaterialForSlab(0, "3E7", "0.2");
+    Clamped();
+    SetTolerance("0");
+    Run(NodeAt(5, 5));
+    const std::vector<std::string> lines = MemoLines();
+    const auto solving = std::find(lines.begin(), lines.end(), "Resolvendo sistema de equações...");
+    ASSERT_NE(solving, lines.end());
+    const std::string cap_line = "Limite de iterações atingido: " + std::to_string(10 * 3 * NNOS);
+    auto line = solving + 1;
+    while (line != lines.end() && *line == cap_line)
+        ++line;
+    EXPECT_GE(line - solving - 1, 1);
+    EXPECT_LE(line - solving - 1, NRESADJOINT); // one line per capped row at most
+    ASSERT_NE(line, lines.end());
+    EXPECT_EQ(line->rfind("Sistema de equações resolvido: ", 0), 0u) << *line;
+}
+
 TEST_F(SurfaceRun, EmptiedNodeLeavesOnlyMedia) {
     SmallDeck();
     Form1->txtNo->SetText("4");

@@ -319,11 +319,14 @@ TEST_F(Solver, IterationCapEndsASolveThatNeverMeetsTheTolerance) {
         for (int j = 0; j < 10; ++j)
             l.add(i, j, 1.0 / (i + j + 1));
     TVetorE x(10);
-    SOLVEGRADCONJ(x, l.L, l.C, l.V, TVetorE(10, 1.0), 10, l.size(), 0.0);
+    const std::string capped = SOLVEGRADCONJ(x, l.L, l.C, l.V, TVetorE(10, 1.0), 10, l.size(), 0.0);
     const auto lines = report_lines();
     ASSERT_EQ(lines.size(), 1000u + 3u);
     EXPECT_EQ(lines[1000].rfind("Iteração 1000--> erro = ", 0), 0u) << lines[1000];
     EXPECT_EQ(lines[1001], "Limite de iterações atingido: 1000");
+    EXPECT_EQ(capped, lines[1001]); // what the caller shows where it reports the run
+    // A solve that meets its tolerance returns no line.
+    EXPECT_EQ(SOLVEGRADCONJ(x, l.L, l.C, l.V, TVetorE(10, 1.0), 10, l.size(), 1e-6), "");
     EXPECT_EQ(lines[1002], last_line);
     for (double v : x)
         EXPECT_TRUE(std::isfinite(v));
