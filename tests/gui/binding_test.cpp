@@ -281,6 +281,20 @@ TEST_F(Binding, TypingAndClickingReachTheLayer) {
     EXPECT_EQ(log(), (Log{"rbtQIF"}));
 }
 
+// A long number set by the program reads from its first digit, not as its
+// last digits at the edit's right end; typing keeps the user's cursor.
+TEST_F(Binding, EditSetByCodeShowsItsTextFromTheStart) {
+    QLineEdit* edit = Widget<QLineEdit>(*form->txtF); // 61 design pixels wide
+    form->txtF->SetText("6672.30402051503");
+    ASSERT_GT(edit->fontMetrics().horizontalAdvance(edit->text()), edit->width());
+    EXPECT_EQ(edit->cursorPosition(), 0);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, "7");
+    EXPECT_EQ(form->txtF->Text(), "6672.304020515037");
+    EXPECT_EQ(edit->cursorPosition(), 17);
+}
+
 TEST_F(Binding, HandlerThatRewritesTheEditShowsItsText) {
     // A handler that changes texts while the user types: both widgets follow,
     // and the chain ends (the second SetText with the same text raises nothing).
