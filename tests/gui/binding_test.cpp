@@ -174,7 +174,12 @@ TEST_F(Binding, LabelledEditsCarryTheirLabelAboveOrOnTheLeft) {
     form->txtNoI->SetLeft(40);
     EXPECT_EQ(above->geometry().left(), 40);
     form->txtNoI->SetLabelPosition(lpLeft);
-    EXPECT_EQ(above->geometry().right() + 1 + form->txtNoI->LabelSpacing, 40);
+    // Wider than the 37 pixels on the edit's left: the caption starts at the
+    // parent's edge, whole, and runs under the edit.
+    ASSERT_GT(above->width(), 37);
+    EXPECT_EQ(above->geometry().left(), 0);
+    form->txtNoI->SetLeft(120);
+    EXPECT_EQ(above->geometry().right() + 1 + form->txtNoI->LabelSpacing, 120);
 
     // The label's own font and colour, over the edit's; the wider bold caption
     // still ends at the edit.

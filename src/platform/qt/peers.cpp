@@ -392,7 +392,11 @@ class LabeledEditPeer : public EditPeer {
             at = QPoint(r.left(), r.top() + r.height() + sp);
             break;
         case lpLeft:
-            at = QPoint(r.left() - ls.width() - sp, r.top() + (r.height() - ls.height()) / 2);
+            // A caption wider than the room on its edit's left starts at its
+            // parent's left edge instead of being cut there: its end (the
+            // layouts' captions end in a blank) then runs under the edit.
+            at = QPoint(std::max(0, r.left() - ls.width() - sp),
+                        r.top() + (r.height() - ls.height()) / 2);
             break;
         case lpRight:
             at = QPoint(r.left() + r.width() + sp, r.top() + (r.height() - ls.height()) / 2);

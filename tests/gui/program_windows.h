@@ -1,0 +1,29 @@
+// The program's eight windows in a GUI test: created as at start-up, without
+// the modal About window that the main window's first showing opens, and
+// destroyed again with the module state.
+#pragma once
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include "model/Tessaron.h"
+#include "platform/rtl.h"
+#include "view/main.h"
+
+namespace gui {
+
+inline void CreateProgramWindows() {
+    Application->DestroyForms();
+    ResetModuleState();
+    SetDecimalSeparator('.');
+    CreateTessaronForms();
+    Form1->OnShow = nullptr;
+}
+
+inline void DestroyProgramWindows() {
+    DestroyTessaronForms();
+    ResetModuleState();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace gui
