@@ -151,7 +151,7 @@ TEST_P(GoldenOutputs, RunsWriteTheGoldenBytes) {
                       "surface_solver_" + std::to_string(variable) + ".txt");
             shown += Legend();
             memo += mask_times(Form1->Memo->Lines().Text());
-            // The design vehicle of class 45 on the last surface.
+            // The design vehicle of class 45 on the surface of Mx.
             if (variable == 0) {
                 Form8->cmbComprimento->SetItemIndex(c.length_unit);
                 Form8->cmbForca->SetItemIndex(1);
