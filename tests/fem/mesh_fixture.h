@@ -15,13 +15,13 @@ namespace mesh_fixture {
 inline void SetMesh(const std::vector<std::vector<double>>& nodes,
                     const std::vector<std::vector<int32_t>>& elements, double h = 1, double e = 12,
                     double nu = 0) {
-    NOS = nodes;
-    ELEM = elements;
-    NNOS = static_cast<int32_t>(nodes.size());
-    NELEM = static_cast<int32_t>(elements.size());
-    H.assign(elements.size(), h);
-    E.assign(elements.size(), e);
-    NI.assign(elements.size(), nu);
+    Form1->model.NOS = nodes;
+    Form1->model.ELEM = elements;
+    Form1->model.NNOS = static_cast<int32_t>(nodes.size());
+    Form1->model.NELEM = static_cast<int32_t>(elements.size());
+    Form1->model.H.assign(elements.size(), h);
+    Form1->model.E.assign(elements.size(), e);
+    Form1->model.NI.assign(elements.size(), nu);
     const bool quadratic = !elements.empty() && elements[0].size() == 8;
     if (quadratic)
         Form3->rbtQIF->Click();
@@ -42,10 +42,10 @@ inline void UnitSquare(int n) {
 
 // The matrix the coordinate list stands for, summed into a dense matrix.
 inline std::vector<std::vector<double>> Assembled() {
-    const std::size_t dofs = 3 * static_cast<std::size_t>(NNOS);
+    const std::size_t dofs = 3 * static_cast<std::size_t>(Form1->model.NNOS);
     std::vector<std::vector<double>> K(dofs, std::vector<double>(dofs, 0.0));
-    for (int32_t i = 0; i < NNULL; ++i)
-        K[KTL[i]][KTC[i]] += KTV[i];
+    for (int32_t i = 0; i < Form1->model.NNULL; ++i)
+        K[Form1->model.KTL[i]][Form1->model.KTC[i]] += Form1->model.KTV[i];
     return K;
 }
 

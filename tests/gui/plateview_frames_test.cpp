@@ -41,7 +41,6 @@ class PlateFrames : public ::testing::Test {
   protected:
     void SetUp() override {
         Application->DestroyForms();
-        ResetModuleState();
         SetDecimalSeparator('.');
         CreateTessaronForms();
         Form1->OnShow = nullptr; // no modal About window in the tests
@@ -53,7 +52,6 @@ class PlateFrames : public ::testing::Test {
     }
     void TearDown() override {
         DestroyTessaronForms();
-        ResetModuleState();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -71,7 +69,7 @@ class PlateFrames : public ::testing::Test {
         Form2->txtDivP1P2->SetText("2");
         Form2->txtDivP2P3->SetText("2");
         Form2->btInserir->Click();
-        ASSERT_EQ(NNOS, 9);
+        ASSERT_EQ(Form1->model.NNOS, 9);
     }
     static QPoint Pixel(double x, double y) {
         return QPoint(int(std::lround((x + 5) * 750 / 110)),
@@ -86,13 +84,13 @@ class PlateFrames : public ::testing::Test {
     }
     // A constant nodal field as the plate results, shown on " Resultados".
     void ShowConstantDeflection(double value) {
-        DZ.assign(size_t(NNOS), value);
-        RX = RY = DZ;
-        VKT.assign(3 * size_t(NNOS), 0);
-        VMT = VKT;
-        VGT.assign(2 * size_t(NNOS), 0);
-        VQT = VQTD = VGT;
-        PLATERESULTSVERSION = MESHVERSION;
+        Form1->results.DZ.assign(size_t(Form1->model.NNOS), value);
+        Form1->results.RX = Form1->results.RY = Form1->results.DZ;
+        Form1->results.VKT.assign(3 * size_t(Form1->model.NNOS), 0);
+        Form1->results.VMT = Form1->results.VKT;
+        Form1->results.VGT.assign(2 * size_t(Form1->model.NNOS), 0);
+        Form1->results.VQT = Form1->results.VQTD = Form1->results.VGT;
+        Form1->results.PLATERESULTSVERSION = Form1->model.MESHVERSION;
         Form1->rbtResultados->SetChecked(true);
         Form1->cmbVariavel->UserSelect(0);
     }
@@ -151,8 +149,8 @@ TEST_F(PlateFrames, LeftDragDrawsTheBlueRectangleAndZooms) {
     EXPECT_EQ(Form1->txtPontoX->Text(), "5.000E+01");
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(375, 375));
     // Zoomed into the slab (6..50 x 50..94): grey everywhere, no rectangle.
-    EXPECT_NEAR(COORDXMIN, 6, 1e-9);
-    EXPECT_NEAR(COORDYMAX, 94, 1e-9);
+    EXPECT_NEAR(Form1->COORDXMIN, 6, 1e-9);
+    EXPECT_NEAR(Form1->COORDYMAX, 94, 1e-9);
     img = Frame();
     EXPECT_EQ(Count(img, img.rect(), is_background), 0);
     EXPECT_EQ(Count(img, img.rect(), blue), 0);
@@ -160,7 +158,7 @@ TEST_F(PlateFrames, LeftDragDrawsTheBlueRectangleAndZooms) {
 
     // A click fits again.
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(300, 300));
-    EXPECT_DOUBLE_EQ(COORDXMIN, -5);
+    EXPECT_DOUBLE_EQ(Form1->COORDXMIN, -5);
     img = Frame();
     EXPECT_GT(Count(img, img.rect(), is_background), 10000);
 }
@@ -175,7 +173,7 @@ TEST_F(PlateFrames, RightDragPans) {
     EXPECT_TRUE(Near(img.pixel(84, 375), background)); // the picture moved 100 pixels right
     EXPECT_TRUE(Near(img.pixel(140, 375), face));
     QTest::mouseRelease(view, Qt::RightButton, {}, QPoint(475, 375));
-    EXPECT_NEAR(COORDXMIN, -5 - 100 * 110.0 / 750, 1e-9);
+    EXPECT_NEAR(Form1->COORDXMIN, -5 - 100 * 110.0 / 750, 1e-9);
     img = Frame(); // the release keeps the moved picture
     EXPECT_TRUE(Near(img.pixel(84, 375), background));
     EXPECT_TRUE(Near(img.pixel(140, 375), face));

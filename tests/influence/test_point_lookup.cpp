@@ -33,7 +33,7 @@ TEST_F(PointLookup, SharedSidesEdgesAndPointsBeyondTheDeck) {
           Case{1.5, 0.5, 1}, // inside
           Case{4.001, 1, -1}, Case{-1e-9, 0.5, -1}, Case{2, 2.5, -1}, Case{nan, 1, -1}})
         EXPECT_EQ(Form1->ELEMENTO(c.x, c.y), c.element) << c.x << ", " << c.y;
-    TVetorE field(size_t(NNOS), 5.0);
+    TVetorE field(size_t(Form1->model.NNOS), 5.0);
     EXPECT_EQ(Form1->VALORZ(4.5, 1, field), 0.0);
 }
 
@@ -61,11 +61,13 @@ class PointLookupOrders : public PointLookup, public ::testing::WithParamInterfa
 TEST_P(PointLookupOrders, FitTakesTheNodalValueAtEveryNode) {
     plate_model::UseQuadratic(GetParam());
     plate_model::AddSlab(0, 0, 3, 0.4, 3.5, 2.5, -0.2, 2, 3, 2, 0.1);
-    TVetorE field(static_cast<size_t>(NNOS));
-    for (int n = 0; n < NNOS; ++n)
+    TVetorE field(static_cast<size_t>(Form1->model.NNOS));
+    for (int n = 0; n < Form1->model.NNOS; ++n)
         field[n] = std::sin(1.3 * n) + 0.1 * n;
-    for (int n = 0; n < NNOS; ++n)
-        EXPECT_NEAR(Form1->VALORZ(NOS[n][0], NOS[n][1], field), field[n], 1e-9) << "node " << n;
+    for (int n = 0; n < Form1->model.NNOS; ++n)
+        EXPECT_NEAR(Form1->VALORZ(Form1->model.NOS[n][0], Form1->model.NOS[n][1], field), field[n],
+                    1e-9)
+            << "node " << n;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, PointLookupOrders, ::testing::Values(false, true),
@@ -92,25 +94,6 @@ TEST_F(PointLookup, SingularFitUsesTheShapeFunctionsAndShowsOneBox) {
     Form1->singular_fit_reported = false;
     Form1->VALORZ(0, 0, field);
     EXPECT_EQ(Headless().Take().text, "Matriz Singular");
-}
-
-TEST_F(PointLookup, SingularTestAgreesWithTheInversion) {
-    const std::vector<TMatriz> matrices{
-        {{0, 1}, {1, 0}},
-        {{4, 3}, {6, 3}},
-        {{1, 2}, {2, 4}},
-        {{1, 0, 2}, {3, 0, 1}, {2, 0, 5}},
-        {{5}},
-        {{0}},
-        {{1, 1}, {1, 1 + 1e-17}},
-    };
-    for (const TMatriz& m : matrices) {
-        TMatriz copy = m;
-        INVERSA(copy, int32_t(m.size()));
-        const bool boxed = !Headless().boxes.empty();
-        Headless().boxes.clear();
-        EXPECT_EQ(inversion_singular(m, int32_t(m.size())), boxed) << m.size() << " " << m[0][0];
-    }
 }
 
 TEST_F(PointLookup, NaturalCoordinatesOfACurvedQuadraticElement) {

@@ -65,7 +65,7 @@ TEST_F(SurfaceRun, EmptySupportsAndNodeShowBothWarningsInOrderAndComputeNothing)
     ExpectWarning(no_supports);
     ExpectWarning(which_node);
     EXPECT_EQ(MemoLines(), std::vector<std::string>{"anterior"});
-    EXPECT_TRUE(RES.empty());
+    EXPECT_TRUE(Form1->results.RES.empty());
 }
 
 TEST_F(SurfaceRun, SupportsPresentAndNodeEmptyShowOnlyTheNodeWarning) {
@@ -80,14 +80,14 @@ TEST_F(SurfaceRun, NodeThatNoElementHoldsIsRefusedAndTheSurfaceStays) {
     const int centre = SmallDeck();
     Run(centre);
     ASSERT_TRUE(Form1->surface_exists());
-    const TVetorE surface = RES;
+    const TVetorE surface = Form1->results.RES;
     const std::vector<std::string> report = MemoLines();
     for (const char* node : {"9", "-1", "100000"}) {
         Form1->txtNo->SetText(node);
         EXPECT_EQ(Items(Form1->cmbElemento), std::vector<std::string>{"média"}) << node;
         Form1->btCalcularSuperficie->Click();
         ExpectWarning(which_node);
-        EXPECT_EQ(RES, surface) << node;
+        EXPECT_EQ(Form1->results.RES, surface) << node;
         EXPECT_EQ(MemoLines(), report) << node;
     }
     // With no supports either, both boxes.
@@ -134,26 +134,26 @@ TEST_F(SurfaceRun, ChangingTheForceOrElementRunsAgainOnlyWhileASurfaceExists) {
     Form1->cmbVariavelM->UserSelect(1);
     Form1->cmbElemento->UserSelect(2);
     EXPECT_EQ(MemoLines(), std::vector<std::string>{"anterior"});
-    EXPECT_TRUE(RES.empty());
+    EXPECT_TRUE(Form1->results.RES.empty());
 
     Run(centre, 0, 0);
-    const TVetorE mx = RES;
+    const TVetorE mx = Form1->results.RES;
     Form1->Memo->Lines().Add("anterior");
     Form1->cmbVariavelM->UserSelect(1); // "Momento Y": the whole run again
     EXPECT_EQ(MemoLines().front().rfind("Início do Processamento: ", 0), 0u);
     EXPECT_EQ(MemoLines().size(), 7u);
     EXPECT_TRUE(std::filesystem::exists("Superficie de influência - Momento Y.txt"));
-    EXPECT_NE(RES, mx);
+    EXPECT_NE(Form1->results.RES, mx);
     // On the square the My surface at the centre is the Mx surface turned by 90 degrees.
     const int a = NodeAt(1, 0), b = NodeAt(0, 1);
-    EXPECT_NEAR(RES[3 * a], mx[3 * b], 1e-4 * std::fabs(mx[3 * b]));
+    EXPECT_NEAR(Form1->results.RES[3 * a], mx[3 * b], 1e-4 * std::fabs(mx[3 * b]));
 }
 
 TEST_F(SurfaceRun, AfterAPlateAnalysisTheListsStartNothing) {
     const int centre = SmallDeck();
     Run(centre);
     plate_model::RunPlate();
-    ASSERT_TRUE(RES.empty());
+    ASSERT_TRUE(Form1->results.RES.empty());
     const std::vector<std::string> report = MemoLines();
     Form1->cmbElemento->UserSelect(1);
     Form1->cmbVariavelM->UserSelect(2);
@@ -165,12 +165,12 @@ TEST_F(SurfaceRun, ANewMeshOfTheSameSizeMakesTheSurfaceStale) {
     const int centre = SmallDeck();
     Run(centre);
     ASSERT_TRUE(Form1->surface_exists());
-    const int32_t nodes = NNOS;
+    const int32_t nodes = Form1->model.NNOS;
     // The same slab again with another thickness: same node count, another mesh.
     Form2->btLimpar->Click();
     plate_model::AddRectangle(2, 2, 2, 2, 0.2);
-    ASSERT_EQ(NNOS, nodes);
-    ASSERT_EQ(RES.size(), 3u * nodes);
+    ASSERT_EQ(Form1->model.NNOS, nodes);
+    ASSERT_EQ(Form1->results.RES.size(), 3u * nodes);
     EXPECT_FALSE(Form1->surface_exists());
 
     // The view, the combos and the effort find no surface.
@@ -224,7 +224,7 @@ TEST_F(SurfaceRun, TypedTextsThatAreNoItemsStartNoRunAndNameNoFile) {
     Form1->cmbVariavelM->UserType("../../Momento X");
     Form1->btCalcularSuperficie->Click();
     EXPECT_EQ(MemoLines(), std::vector<std::string>{"anterior"});
-    EXPECT_TRUE(RES.empty());
+    EXPECT_TRUE(Form1->results.RES.empty());
     for (const auto& entry : std::filesystem::directory_iterator("."))
         ADD_FAILURE() << entry.path();
 }
@@ -253,13 +253,13 @@ TEST_F(SurfaceRun, RunLockRefusesASecondRunAndTheChoicesStayThoseOfTheClick) {
     EXPECT_EQ(starts, 1);
     // The run kept its node, force, element choice and file switch.
     const std::vector<std::string> file =
-        CrLfLines(ReadFile("Superficie de influência - Momento X.txt"));
+        CrLfLines(ReadBytes("Superficie de influência - Momento X.txt"));
     ASSERT_FALSE(file.empty());
     EXPECT_EQ(file[0].find("Nó            0 "), 0u) << file[0];
-    const TVetorE surface = RES;
+    const TVetorE surface = Form1->results.RES;
     backend.on_process_messages = nullptr;
     Run(centre, 0, 0);
-    EXPECT_EQ(RES, surface);
+    EXPECT_EQ(Form1->results.RES, surface);
 }
 
 TEST_F(SurfaceRun, NodeTextThatIsNoWholeNumber) {
@@ -277,8 +277,8 @@ TEST_F(SurfaceRun, NodeTextThatIsNoWholeNumber) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[3], "Gerando vetor de esforços nodais...");
     EXPECT_FALSE(TForm1::analysis_running);
-    EXPECT_TRUE(RES.empty());
-    EXPECT_GT(NNULL, 0);
+    EXPECT_TRUE(Form1->results.RES.empty());
+    EXPECT_GT(Form1->model.NNULL, 0);
 }
 
 TEST_F(SurfaceRun, TypingThePositionRedrawsTheVehicleAndKeepsTheEffort) {

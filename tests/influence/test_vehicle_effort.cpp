@@ -122,12 +122,12 @@ TEST_F(VehicleEffort, NothingWithoutWheelsOrSurface) {
     EXPECT_EQ(Form1->txtEsforco->Text(), "antes");
 
     Vehicle({{"1", "1", "10"}}, "0.04", "2", "2", "0");
-    RES.clear(); // as a plate analysis leaves it
+    Form1->results.RES.clear(); // as a plate analysis leaves it
     Form1->btCalcularEsforco->Click();
     EXPECT_EQ(Form1->txtEsforco->Text(), "antes");
-    Form1->surface_mesh_version = -1; // no surface run yet
+    Form1->surface.surface_mesh_version = -1; // no surface run yet
     PutSurface([](int) { return 1.0; });
-    Form1->surface_mesh_version = -1;
+    Form1->surface.surface_mesh_version = -1;
     Form1->btCalcularEsforco->Click();
     EXPECT_EQ(Form1->txtEsforco->Text(), "antes");
 }

@@ -15,6 +15,7 @@
 #include "model/geometria.h"
 #include "platform/controls.h"
 #include "platform/gl/gl_recorder.h"
+#include "support/files.h"
 
 namespace model_test {
 
@@ -73,34 +74,6 @@ inline bool TrailingRowBlank(const TStringGrid* grid) {
     for (int c = 0; c < grid->ColCount(); ++c)
         if (!grid->Cells(c, grid->RowCount() - 1).empty()) return false;
     return true;
-}
-
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-}
-
-// The lines of a CR LF file (each without its CR LF); fails when a line ends otherwise.
-inline std::vector<std::string> CrLfLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        const size_t end = bytes.find("\r\n", start);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << "last line without CR LF: " << bytes.substr(start);
-            break;
-        }
-        const std::string line = bytes.substr(start, end - start);
-        EXPECT_EQ(line.find('\n'), std::string::npos) << "bare LF in: " << line;
-        lines.push_back(line);
-        start = end + 2;
-    }
-    return lines;
 }
 
 // What a handler did to the plate view, from the recorded GL calls.

@@ -81,7 +81,7 @@ struct RangeCase {
 
 TEST_F(Materiais, ElementRangeAddsOnlyTheNumbersInsideTheMesh) {
     InsertDefaultSlab();
-    ASSERT_EQ(NELEM, 100);
+    ASSERT_EQ(Form1->model.NELEM, 100);
     const std::vector<RangeCase> cases = {
         {"3", "3", {"3"}},
         {"5", "3", {}},
@@ -143,7 +143,7 @@ TEST_F(Materiais, BadRangeTextEndsInTheErrorBoxWithTheTableUnchanged) {
 TEST_F(Materiais, SlabModeGivesTheElementsOfTheChosenSlab) {
     InsertDefaultSlab();
     InsertSlab({"500", "0", "1000", "0", "1000", "150", "500", "150"}, "4", "5");
-    ASSERT_EQ(NELEM, 120);
+    ASSERT_EQ(Form1->model.NELEM, 120);
     SlabMode(1);
     Form4->txtE->SetText("30000");
     Form4->btInserir->Click();

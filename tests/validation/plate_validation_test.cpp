@@ -8,10 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -75,15 +72,6 @@ struct Result {
     int iterations = 0;
 };
 
-int report_iterations() {
-    std::ifstream f(SOLVER_REPORT_FILE);
-    std::string line;
-    int count = 0;
-    while (std::getline(f, line))
-        if (line.rfind("Itera", 0) == 0) ++count;
-    return count;
-}
-
 Result analyse(const Plate& plate, int nd, int n, Support support) {
     const Mesh mesh = square_mesh(nd, n, plate.a);
     const int nnos = static_cast<int>(mesh.NOS.size());
@@ -131,10 +119,11 @@ Result analyse(const Plate& plate, int nd, int n, Support support) {
         if (fixed[KTL[i]] || fixed[KTC[i]]) KTV[i] = 0;
 
     TVetorE RES(3 * nnos, 0.0);
-    SOLVEGRADCONJ(RES, KTL, KTC, KTV, PZ, 3 * nnos, NNULL, 1e-10);
-
     Result r;
-    r.iterations = report_iterations();
+    SOLVEGRADCONJ(RES, KTL, KTC, KTV, PZ, 3 * nnos, NNULL, 1e-10, [&r](const std::string& line) {
+        if (line.rfind("Itera", 0) == 0) ++r.iterations;
+    });
+
     r.w_centre = RES[3 * mesh.centre];
     // Centre moment: mean of the elements' own values at the centre node.
     int visits = 0;
@@ -175,23 +164,7 @@ void navier_centre(const Plate& p, double& w, double& mx, double& w_kirchhoff) {
     }
 }
 
-// The analyses write the solver report into the working folder: keep it in
-// a folder of their own.
-class PlateValidation : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        old_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("tessaron-validation-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
-    }
-    std::filesystem::path old_, dir_;
-};
+class PlateValidation : public ::testing::Test {};
 
 struct Order {
     const char* name;

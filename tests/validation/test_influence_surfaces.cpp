@@ -16,8 +16,8 @@
 #include <cmath>
 #include <string>
 
-#include "fem/plate_model.h"
 #include "support/app_fixture.h"
+#include "support/builders.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ class InfluenceValidation : public AppFixture {
             const int node = NodeAt(p.x * a, p.y * a);
             EXPECT_GE(node, 0);
             if (node < 0) return INFINITY;
-            worst = std::max(worst, std::fabs(RES[3 * node] - p.mx) / p.mx);
+            worst = std::max(worst, std::fabs(Form1->results.RES[3 * node] - p.mx) / p.mx);
         }
         return worst;
     }
@@ -80,7 +80,7 @@ TEST_P(InfluenceSeries, MomentXAtTheCentreReproducesTheNavierSeriesOn32x32) {
     for (const SeriesPoint& p : series_points) {
         const int node = NodeAt(p.x * a, p.y * a);
         ASSERT_GE(node, 0);
-        EXPECT_NEAR(RES[3 * node], p.mx, 0.02 * p.mx)
+        EXPECT_NEAR(Form1->results.RES[3 * node], p.mx, 0.02 * p.mx)
             << (quadratic ? "8-node" : "4-node") << " at (" << p.x << "a, " << p.y << "a)";
     }
 }
@@ -112,19 +112,19 @@ class InfluenceReciprocity : public InfluenceValidation,
 TEST_P(InfluenceReciprocity, SurfaceTimesNodalLoadsGivesThePlateAnalysisMoment) {
     const bool quadratic = GetParam();
     BuildSquare(quadratic, 8, "1E-13");
-    DistributedLoad(0, NELEM - 1, "10");
+    DistributedLoad(0, Form1->model.NELEM - 1, "10");
     RunPlate();
-    ASSERT_FALSE(DZ.empty());
-    const TVetorE load = PZ; // the plate's nodal loads, supports imposed
+    ASSERT_FALSE(Form1->results.DZ.empty());
+    const TVetorE load = Form1->model.PZ; // the plate's nodal loads, supports imposed
     const int centre = NodeAt(a / 2, a / 2);
     const int quarter = NodeAt(a / 4, a / 4);
-    const double Mx = VMT[3 * centre];
-    const double My = VMT[3 * quarter + 1];
+    const double Mx = Form1->results.VMT[3 * centre];
+    const double My = Form1->results.VMT[3 * quarter + 1];
 
     auto work = [&] {
         double sum = 0;
-        for (int n = 0; n < NNOS; ++n)
-            sum += RES[3 * n] * load[3 * n];
+        for (int n = 0; n < Form1->model.NNOS; ++n)
+            sum += Form1->results.RES[3 * n] * load[3 * n];
         return sum;
     };
     RunSurface(centre, 0);

@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "fem/plate_model.h"
 #include "support/app_fixture.h"
+#include "support/builders.h"
 
 using namespace plate_model;
 
@@ -130,11 +130,11 @@ class PlateModels : public AppFixture {
         if (c == Case::PointLoadThin)
             PointLoad(centre, centre, num(m.load), "0", "0");
         else
-            DistributedLoad(0, NELEM - 1, num(m.load));
+            DistributedLoad(0, Form1->model.NELEM - 1, num(m.load));
         SetTolerance("1E-10");
         RunPlate();
         EXPECT_EQ(Form1->Memo->Lines().Count(), 11);
-        return {DZ[centre], VMT[3 * centre]};
+        return {Form1->results.DZ[centre], Form1->results.VMT[3 * centre]};
     }
 
     // Runs the mesh sequence: the errors fall at every refinement and the

@@ -273,7 +273,8 @@ TEST_F(DisplayListTest, ConversionErrorStillClosesTheList) {
 
 TEST_F(DisplayListTest, SymbolsTakeTheirSizeFromTheWindowOfTheBuild) {
     SetRows(Form5->GridCContorno, {{"0", "1", "0", "0"}});
-    COORDXMIN = 0, COORDXMAX = 0.3, COORDYMIN = 0, COORDYMAX = 0.4; // a zoom: diagonal 0.5
+    Form1->COORDXMIN = 0, Form1->COORDXMAX = 0.3, Form1->COORDYMIN = 0,
+    Form1->COORDYMAX = 0.4; // a zoom: diagonal 0.5
     Form1->DesenhoCContorno(nullptr);
     const auto v = Vertices(List(lists::supports));
     ASSERT_EQ(v.size(), 5u);

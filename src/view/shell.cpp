@@ -1,4 +1,4 @@
-// The main window's menus and the tab switch.
+// The main window's menus, the tab switch and the slab lists of the input windows.
 #include "model/Arquivo.h"
 #include "model/carregamento.h"
 #include "model/condicoescontorno.h"
@@ -59,5 +59,18 @@ void TForm1::PCTipoProcessamentoChange(TObject*) {
         chkCarregamento->Hide();
         chkCarregamento->SetChecked(false);
         chkVeiculoTipo->Show();
+    }
+}
+
+void TForm1::CarregacmbLajes(TObject*) {
+    TComboBox* lists[2] = {Form4 ? Form4->cmbLaje : nullptr, Form5 ? Form5->cmbLaje : nullptr};
+    const TStringGrid* grid = Form2->GridLajes;
+    for (TComboBox* list : lists) {
+        if (!list) continue;
+        list->Clear();
+        for (int r = 1; r <= grid->RowCount() - 2; ++r)
+            list->Items().Add(grid->Cells(0, r));
+        if (list->Items().Count() == 0) list->Items().Add("Nome");
+        list->SetItemIndex(0);
     }
 }

@@ -1,6 +1,6 @@
 // Builds plate models the way a user does: through the slabs, options,
 // materials, supports and loads windows. Used by the analysis, results and
-// validation tests (each includes it as "fem/plate_model.h").
+// validation tests (each includes it as "support/builders.h").
 #pragma once
 
 #include <cmath>
@@ -135,8 +135,10 @@ inline void DistributedLoad(int first, int last, const std::string& g) {
 
 // The node at (x, y), or -1.
 inline int NodeAt(double x, double y, double tol = 1e-9) {
-    for (int n = 0; n < NNOS; ++n)
-        if (std::abs(NOS[n][0] - x) <= tol && std::abs(NOS[n][1] - y) <= tol) return n;
+    for (int n = 0; n < Form1->model.NNOS; ++n)
+        if (std::abs(Form1->model.NOS[n][0] - x) <= tol &&
+            std::abs(Form1->model.NOS[n][1] - y) <= tol)
+            return n;
     return -1;
 }
 
