@@ -9,7 +9,7 @@
 #include "support/app_fixture.h"
 #include "support/builders.h"
 
-using namespace plate_model;
+using namespace builders;
 
 namespace {
 
@@ -25,11 +25,11 @@ struct FixedClock {
 // A 4 x 4 linear plate, simply supported along its four sides by Dz, loaded
 // by g on every element.
 void SmallPlate(const std::string& g = "10") {
-    AddRectangle(10, 10, 4, 4, 0.2);
-    MaterialForSlab(0, "3E7", "0.2");
+    InsertRectangle(0, 0, 10, 10, 4, 4, 0.2);
+    MaterialOfSlab(0, "3E7", "0.2");
     for (int side = 0; side < 4; ++side)
-        SupportSide(0, side, true, false, false);
-    DistributedLoad(0, Form1->model.NELEM - 1, g);
+        SupportOnSide(0, side, true, false, false);
+    SpreadLoads(0, Form1->model.NELEM - 1, g);
 }
 
 const std::vector<std::string>& Lines() {
@@ -41,8 +41,8 @@ const std::vector<std::string>& Lines() {
 class AnalysisDriver : public AppFixture {};
 
 TEST_F(AnalysisDriver, EmptySupportsTableShowsOnlyTheWarning) {
-    AddRectangle(10, 10, 4, 4, 0.2);
-    MaterialForSlab(0, "3E7", "0.2");
+    InsertRectangle(0, 0, 10, 10, 4, 4, 0.2);
+    MaterialOfSlab(0, "3E7", "0.2");
     Form1->Memo->Lines().Add("relatório anterior");
     RunPlate();
     BoxRecord box = Headless().Take();
@@ -122,7 +122,7 @@ TEST_F(AnalysisDriver, ConversionErrorInTheLoadsTableEndsTheRun) {
     EXPECT_FALSE(std::filesystem::exists("Parâmetros Nodais.txt"));
 
     Form6->btLimparDistribuida->Click();
-    DistributedLoad(0, Form1->model.NELEM - 1, "1.5");
+    SpreadLoads(0, Form1->model.NELEM - 1, "1.5");
     RunPlate();
     EXPECT_EQ(Lines().size(), 11u);
     EXPECT_GT(Form1->results.DZ[NodeAt(5, 5)], 0);
@@ -199,7 +199,7 @@ TEST_F(AnalysisDriver, RowsOutsideTheMeshAreSkipped) {
     ASSERT_EQ(Form1->model.NELEM, 100);
     // The project holds Dz alone along P4P1: clamp that side, so that the
     // plate is a sound cantilever.
-    SupportSide(0, 3, true, true, true);
+    SupportOnSide(0, 3, true, true, true);
     RunPlate();
     ASSERT_EQ(Lines().size(), 11u);
     const TVetorE dz = Form1->results.DZ, vmt = Form1->results.VMT, vqt = Form1->results.VQT;
@@ -243,7 +243,7 @@ TEST_F(AnalysisDriver, DisplayFollowsOnlyACompleteRun) {
     Headless().Take();
     EXPECT_EQ(Form1->txtValor->Text(), "");
     Form6->btLimparDistribuida->Click();
-    DistributedLoad(0, Form1->model.NELEM - 1, "10");
+    SpreadLoads(0, Form1->model.NELEM - 1, "10");
     RunPlate();
     EXPECT_EQ(Form1->txtValor->Text(), FloatToStr(Form1->results.DZ[12]));
 }

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "fem/mesh_fixture.h"
 #include "model/carregamento.h"
 #include "support/app_fixture.h"
+#include "support/mesh_fixture.h"
 
-using namespace mesh_fixture;
+using namespace builders;
 
 namespace {
 

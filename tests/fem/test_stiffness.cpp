@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "fem/kernel/element.h"
-#include "fem/mesh_fixture.h"
 #include "support/app_fixture.h"
+#include "support/mesh_fixture.h"
 
-using namespace mesh_fixture;
+using namespace builders;
 
 namespace {
 

@@ -17,10 +17,10 @@ namespace influence_support {
 // A rectangle a x b in div_x x div_y elements of the chosen order, one
 // material (E = 1e4, nu = 0.3), h = 0.1, hard simple support.
 inline void Deck(bool quadratic, double a, double b, int div_x, int div_y) {
-    using namespace plate_model;
+    using namespace builders;
     UseQuadratic(quadratic);
-    AddRectangle(a, b, div_x, div_y, 0.1);
-    MaterialForSlab(0, "10000", "0.3");
+    InsertRectangle(0, 0, a, b, div_x, div_y, 0.1);
+    MaterialOfSlab(0, "10000", "0.3");
     HardSimpleSupport();
 }
 

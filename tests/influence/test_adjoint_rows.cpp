@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "fem/mesh_fixture.h"
 #include "influence/influence.h"
 #include "influence/influence_support.h"
 #include "results/result_files.h"
 #include "support/app_fixture.h"
+#include "support/mesh_fixture.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ class AdjointRows : public AppFixture {
 TEST_F(AdjointRows, RectangleElementRowsOfMomentXAndShearXZ) {
     // Local nodes 0..3 at (0, 0), (a, 0), (a, b), (0, b); the chosen node is 0.
     const double a = 2, b = 0.5, E = 1000, nu = 0.3, h = 0.1;
-    mesh_fixture::SetMesh({{0, 0}, {a, 0}, {a, b}, {0, b}}, {{0, 1, 2, 3}}, h, E, nu);
+    builders::SetMesh({{0, 0}, {a, 0}, {a, b}, {0, b}}, {{0, 1, 2, 3}}, h, E, nu);
     const double D = E * h * h * h / (12 * (1 - nu * nu));
     const double kGh = Form1->model.KAPPA * h * E / (2 * (1 + nu));
 
@@ -79,7 +79,7 @@ TEST_P(AdjointRowCounts, OneRowPerHoldingElementInAscendingOrder) {
     const CountCase& c = GetParam();
     Deck(c.quadratic, 3, 2, 3, 2);
     Form1->AplicaMaterial(nullptr);
-    const int node = plate_model::NodeAt(c.x, c.y);
+    const int node = builders::NodeAt(c.x, c.y);
     ASSERT_GE(node, 0);
     const std::vector<int> holders = ElementsAt(node);
     ASSERT_EQ(int(holders.size()), c.rows) << c.where;
@@ -137,7 +137,7 @@ TEST_F(AdjointRows, NodeHeldBySixElementsGetsSixRows) {
     std::vector<std::vector<int32_t>> elements;
     for (int k = 0; k < 6; ++k)
         elements.push_back({0, 1 + 2 * k, 2 + 2 * k, 1 + (2 * k + 2) % 12});
-    mesh_fixture::SetMesh(nodes, elements, 0.1, 1000, 0.3);
+    builders::SetMesh(nodes, elements, 0.1, 1000, 0.3);
 
     Form1->txtNo->SetText("0");
     EXPECT_EQ(Items(Form1->cmbElemento), ElementList({0, 1, 2, 3, 4, 5}));
@@ -153,7 +153,7 @@ TEST_F(AdjointRows, NodeHeldBySixElementsGetsSixRows) {
 }
 
 TEST_F(AdjointRows, NoRowsForANodeNoElementHoldsOrATypedForce) {
-    mesh_fixture::UnitSquare(4);
+    builders::UnitSquare(4);
     BuildRows(7, 0);
     EXPECT_EQ(Form1->surface.NRESADJOINT, 0);
     BuildRows(2, -1); // a text typed into cmbVariavelM: counted, nothing scattered
@@ -162,7 +162,7 @@ TEST_F(AdjointRows, NoRowsForANodeNoElementHoldsOrATypedForce) {
 }
 
 TEST_F(AdjointRows, TextThatIsNoWholeNumberFailsWithRowsSizedAndZero) {
-    mesh_fixture::UnitSquare(4);
+    builders::UnitSquare(4);
     Form1->txtNo->SetText("1");
     Form1->take_influence_choice();
     Form1->influence_choice.node_text = "1,5";
@@ -194,15 +194,15 @@ std::map<std::pair<int, int>, std::vector<double>> ReadElementForces() {
 class AdjointInvariant : public AdjointRows, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(AdjointInvariant, RowTimesNodalResultsIsTheElementForceOfTheForcesFile) {
-    using namespace plate_model;
+    using namespace builders;
     UseTempDir();
     UseQuadratic(GetParam());
     // A skew slab, so that every entry of the kinematics takes part.
-    AddSlab(0, 0, 4, 0.5, 4.5, 3.5, -0.3, 3, 3, 2, 0.2);
-    MaterialForSlab(0, "20000", "0.25");
-    SupportSide(0, 0, true, true, true);
-    DistributedLoad(0, Form1->model.NELEM - 1, "7");
-    PointLoad(Form1->model.NNOS - 1, Form1->model.NNOS - 1, "3", "1", "-2");
+    InsertSlab(0, 0, 4, 0.5, 4.5, 3.5, -0.3, 3, 3, 2, 0.2);
+    MaterialOfSlab(0, "20000", "0.25");
+    SupportOnSide(0, 0, true, true, true);
+    SpreadLoads(0, Form1->model.NELEM - 1, "7");
+    PointLoads(Form1->model.NNOS - 1, Form1->model.NNOS - 1, "3", "1", "-2");
     RunPlate();
     ASSERT_FALSE(Form1->results.DZ.empty());
     const auto forces = ReadElementForces();

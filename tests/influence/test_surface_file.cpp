@@ -14,7 +14,7 @@
 namespace {
 
 using namespace influence_support;
-using plate_model::NodeAt;
+using builders::NodeAt;
 
 const char* const mx_file = "Superficie de influência - Momento X.txt";
 
@@ -149,7 +149,7 @@ TEST_F(SurfaceFile, RestrainedDeflectionKeepsTheSolverStartValue) {
 class FiveElements : public SurfaceFile, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FiveElements, MeanOfFiveRowsAgreesWithTheFile) {
-    using namespace plate_model;
+    using namespace builders;
     UseQuadratic(GetParam());
     const double pi = std::acos(-1.0);
     auto at = [&](double r, double degrees, int c) {
@@ -158,13 +158,13 @@ TEST_P(FiveElements, MeanOfFiveRowsAgreesWithTheFile) {
     };
     for (int k = 0; k < 5; ++k) {
         const double t0 = 72.0 * k, t1 = 72.0 * (k + 1);
-        AddSlab(0, 0, at(1, t0, 0), at(1, t0, 1), at(1.6, t0 + 36, 0), at(1.6, t0 + 36, 1),
-                at(1, t1, 0), at(1, t1, 1), 1, 1, 0.1);
+        InsertSlab(0, 0, at(1, t0, 0), at(1, t0, 1), at(1.6, t0 + 36, 0), at(1.6, t0 + 36, 1),
+                   at(1, t1, 0), at(1, t1, 1), 1, 1, 0.1);
     }
     for (int k = 0; k < 5; ++k) {
-        MaterialForSlab(k, "10000", "0.3");
-        SupportSide(k, 1, true, true, true);
-        SupportSide(k, 2, true, true, true);
+        MaterialOfSlab(k, "10000", "0.3");
+        SupportOnSide(k, 1, true, true, true);
+        SupportOnSide(k, 2, true, true, true);
     }
     const int centre = NodeAt(0, 0, 1e-9);
     ASSERT_GE(centre, 0);

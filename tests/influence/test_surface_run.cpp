@@ -16,7 +16,7 @@
 namespace {
 
 using namespace influence_support;
-using plate_model::NodeAt;
+using builders::NodeAt;
 
 const char* const no_supports = "Inserir condições de contorno!!!";
 const char* const which_node = "Calcular superfície para qual nó???";
@@ -152,7 +152,7 @@ TEST_F(SurfaceRun, ChangingTheForceOrElementRunsAgainOnlyWhileASurfaceExists) {
 TEST_F(SurfaceRun, AfterAPlateAnalysisTheListsStartNothing) {
     const int centre = SmallDeck();
     Run(centre);
-    plate_model::RunPlate();
+    builders::RunPlate();
     ASSERT_TRUE(Form1->results.RES.empty());
     const std::vector<std::string> report = MemoLines();
     Form1->cmbElemento->UserSelect(1);
@@ -168,7 +168,7 @@ TEST_F(SurfaceRun, ANewMeshOfTheSameSizeMakesTheSurfaceStale) {
     const int32_t nodes = Form1->model.NNOS;
     // The same slab again with another thickness: same node count, another mesh.
     Form2->btLimpar->Click();
-    plate_model::AddRectangle(2, 2, 2, 2, 0.2);
+    builders::InsertRectangle(0, 0, 2, 2, 2, 2, 0.2);
     ASSERT_EQ(Form1->model.NNOS, nodes);
     ASSERT_EQ(Form1->results.RES.size(), 3u * nodes);
     EXPECT_FALSE(Form1->surface_exists());
@@ -199,10 +199,10 @@ TEST_F(SurfaceRun, ElementListOfAnotherMeshIsRefilledBeforeTheRun) {
     const std::string chosen = Form1->cmbElemento->Text();
 
     // The 8-node mesh numbers its nodes otherwise; the supports go with the order.
-    plate_model::UseQuadratic(true);
+    builders::UseQuadratic(true);
     Headless().Take(); // "Reinserir condições de contorno!!!"
     Headless().Take(); // "Reinserir carregamento!!!"
-    plate_model::HardSimpleSupport();
+    builders::HardSimpleSupport();
     Form1->btCalcularSuperficie->Click();
     EXPECT_EQ(Items(Form1->cmbElemento), ElementList(ElementsAt(1)));
     EXPECT_NE(Items(Form1->cmbElemento), before) << "node 1 lies elsewhere in the 8-node mesh";

@@ -18,7 +18,7 @@ class SurfaceView : public AppFixture {
   protected:
     void SetUp() override {
         AppFixture::SetUp();
-        plate_model::AddRectangle(2, 2, 2, 2, 0.1);
+        builders::InsertRectangle(0, 0, 2, 2, 2, 2, 0.1);
     }
     static std::vector<std::string> Labels() {
         std::vector<std::string> out;

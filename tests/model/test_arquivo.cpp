@@ -2,11 +2,12 @@
 // row splitting of the reader.
 #include "../support/app_fixture.h"
 #include "model_helpers.h"
-#include "project_builders.h"
+#include "support/fixture_projects.h"
 
 #include "model/Arquivo.h"
 #include "view/gl_lists.h"
 
+using namespace builders;
 using namespace model_test;
 
 namespace {

@@ -4,10 +4,11 @@
 //     TESSARON_WRITE_FIXTURES=1 build/tests/test_model --gtest_filter='ProjectFixtures.*'
 #include "../support/app_fixture.h"
 #include "model_helpers.h"
-#include "project_builders.h"
+#include "support/fixture_projects.h"
 
 #include <cstdlib>
 
+using namespace builders;
 using namespace model_test;
 
 namespace {

@@ -7,6 +7,7 @@
 #include "../support/app_fixture.h"
 #include "model_helpers.h"
 
+using namespace builders;
 using namespace model_test;
 
 namespace {

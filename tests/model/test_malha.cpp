@@ -12,6 +12,7 @@
 #include "platform/gl/gl_recorder.h"
 #include "view/gl_lists.h"
 
+using namespace builders;
 using namespace model_test;
 
 namespace {

@@ -8,6 +8,7 @@
 #include "model_helpers.h"
 #include "platform/gl/gl_binding.h"
 
+using namespace builders;
 using namespace model_test;
 
 namespace {

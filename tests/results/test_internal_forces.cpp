@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "fem/kernel/element.h"
-#include "fem/mesh_fixture.h"
 #include "results/internal_forces.h"
 #include "support/app_fixture.h"
+#include "support/mesh_fixture.h"
 
-using namespace mesh_fixture;
+using namespace builders;
 
 namespace {
 

@@ -6,16 +6,16 @@
 #include "support/app_fixture.h"
 #include "support/builders.h"
 
-using namespace plate_model;
+using namespace builders;
 
 namespace {
 
 // A 4 x 4 plate with its side P4P1 (x = 0) clamped, uniform load.
 void Cantilever(int div, const std::string& tolerance = "1E-10") {
-    AddRectangle(8, 4, div, div, 0.2);
-    MaterialForSlab(0, "3E7", "0.3");
-    SupportSide(0, 3, true, true, true);
-    DistributedLoad(0, Form1->model.NELEM - 1, "10");
+    InsertRectangle(0, 0, 8, 4, div, div, 0.2);
+    MaterialOfSlab(0, "3E7", "0.3");
+    SupportOnSide(0, 3, true, true, true);
+    SpreadLoads(0, Form1->model.NELEM - 1, "10");
     SetTolerance(tolerance);
 }
 

@@ -15,7 +15,7 @@
 #include "support/builders.h"
 #include "support/files.h"
 
-using namespace plate_model;
+using namespace builders;
 
 namespace {
 
@@ -59,12 +59,12 @@ int OpenFilesHere() {
 // P2P3 (x = a), loaded by g and a point load.
 void SmallPlate(bool quadratic) {
     UseQuadratic(quadratic);
-    AddRectangle(10, 6, 2, 2, 0.2);
-    MaterialForSlab(0, "3E7", "0.2");
-    SupportSide(0, 3, true, true, true);
-    SupportSide(0, 1, true, false, false);
-    DistributedLoad(0, Form1->model.NELEM - 1, "10");
-    PointLoad(NodeAt(5, 3), NodeAt(5, 3), "-4", "1", "2");
+    InsertRectangle(0, 0, 10, 6, 2, 2, 0.2);
+    MaterialOfSlab(0, "3E7", "0.2");
+    SupportOnSide(0, 3, true, true, true);
+    SupportOnSide(0, 1, true, false, false);
+    SpreadLoads(0, Form1->model.NELEM - 1, "10");
+    PointLoads(NodeAt(5, 3), NodeAt(5, 3), "-4", "1", "2");
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // Builds plate models the way a user does: through the slabs, options,
-// materials, supports and loads windows. Used by the analysis, results and
-// validation tests (each includes it as "support/builders.h").
+// materials, supports and loads windows, typing texts and clicking buttons.
+// Every test that needs a project builds it from these.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -14,10 +15,17 @@
 #include "platform/rtl.h"
 #include "view/main.h"
 
-namespace plate_model {
+namespace builders {
 
 inline std::string num(double v) {
     return FloatToStr(v);
+}
+
+inline void ShowInputWindows() {
+    Form2->Show();
+    Form4->Show();
+    Form5->Show();
+    Form6->Show();
 }
 
 // The element order; chosen before any slab exists, so no table is cleared.
@@ -32,33 +40,45 @@ inline void SetTolerance(const std::string& text) {
     Form3->txtPrecisao->SetText(text);
 }
 
-inline void AddSlab(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                    double y4, int div_x, int div_y, double h) {
+// Types a slab with absolute corners P1 .. P4 (x, y texts) into the slabs window
+// and inserts it; the mesh is generated again.
+inline void InsertSlab(const std::array<std::string, 8>& corners, const std::string& div_x = "10",
+                       const std::string& div_y = "10", const std::string& h = "10") {
     TForm2& f = *Form2;
     f.chkRelativaR->SetChecked(false);
-    f.txtP1XR->SetText(num(x1));
-    f.txtP1YR->SetText(num(y1));
-    f.txtP2XR->SetText(num(x2));
-    f.txtP2YR->SetText(num(y2));
-    f.txtP3XR->SetText(num(x3));
-    f.txtP3YR->SetText(num(y3));
-    f.txtP4XR->SetText(num(x4));
-    f.txtP4YR->SetText(num(y4));
-    f.txtDivP1P2->SetText(std::to_string(div_x));
-    f.txtDivP2P3->SetText(std::to_string(div_y));
-    f.txtEspessura->SetText(num(h));
+    TLabeledEdit* fields[8] = {f.txtP1XR, f.txtP1YR, f.txtP2XR, f.txtP2YR,
+                               f.txtP3XR, f.txtP3YR, f.txtP4XR, f.txtP4YR};
+    for (int i = 0; i < 8; ++i)
+        fields[i]->SetText(corners[size_t(i)]);
+    f.txtDivP1P2->SetText(div_x);
+    f.txtDivP2P3->SetText(div_y);
+    f.txtEspessura->SetText(h);
     f.btInserir->Click();
 }
 
-// An axis-parallel rectangle a x b with its lower-left corner at the origin.
-inline void AddRectangle(double a, double b, int div_x, int div_y, double h) {
-    AddSlab(0, 0, a, 0, a, b, 0, b, div_x, div_y, h);
+// The same with numbers, written as the program writes them.
+inline void InsertSlab(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                       double y4, int div_x, int div_y, double h) {
+    InsertSlab({num(x1), num(y1), num(x2), num(y2), num(x3), num(y3), num(x4), num(y4)},
+               std::to_string(div_x), std::to_string(div_y), num(h));
 }
 
-inline void MaterialForSlab(int slab, const std::string& E, const std::string& nu) {
+// An axis-parallel rectangle (x0, y0)-(x1, y1).
+inline void InsertRectangle(double x0, double y0, double x1, double y1, int div_x, int div_y,
+                            double h = 10) {
+    InsertSlab(x0, y0, x1, y0, x1, y1, x0, y1, div_x, div_y, h);
+}
+
+// The slab (0, 0), (500, 0), (500, 150), (0, 150).
+inline void InsertDefaultSlab(const std::string& div_x = "10", const std::string& div_y = "10") {
+    InsertSlab({"0", "0", "500", "0", "500", "150", "0", "150"}, div_x, div_y);
+}
+
+// Item `slab` of the slab list.
+inline void MaterialOfSlab(int slab, const std::string& E, const std::string& nu) {
     TForm4& f = *Form4;
-    f.rbtLaje->SetChecked(true);
-    f.cmbLaje->SetItemIndex(slab);
+    f.rbtLaje->Click();
+    f.cmbLaje->UserSelect(slab);
     f.txtE->SetText(E);
     f.txtPoisson->SetText(nu);
     f.btInserir->Click();
@@ -80,13 +100,16 @@ inline void Flags(bool dz, bool rx, bool ry) {
     Form5->chkRotY->SetChecked(ry);
 }
 
-// Side 0 "P1P2", 1 "P2P3", 2 "P3P4", 3 "P4P1" of a slab.
-inline void SupportSide(int slab, int side, bool dz, bool rx, bool ry) {
+// Sides in the order of cmbLado.
+enum { kP1P2 = 0, kP2P3 = 1, kP3P4 = 2, kP4P1 = 3 };
+
+// Side `side` of slab item `slab`.
+inline void SupportOnSide(int slab, int side, bool dz, bool rx, bool ry) {
     TForm5& f = *Form5;
-    f.rbtLaje->SetChecked(true);
-    f.cmbLaje->SetItemIndex(slab);
-    f.cmbLado->SetItemIndex(side);
     Flags(dz, rx, ry);
+    f.rbtLaje->Click();
+    f.cmbLaje->UserSelect(slab);
+    f.cmbLado->UserSelect(side);
     f.btInserir->Click();
 }
 
@@ -99,46 +122,52 @@ inline void SupportNodes(int first, int last, bool dz, bool rx, bool ry) {
     f.btInserir->Click();
 }
 
-// Hard simple support of slab 0 of a rectangle: the sides along y (P2P3 at
-// x = a, P4P1 at x = 0) restrain Dz and Rx, the sides along x (P1P2 at
-// y = 0, P3P4 at y = b) Dz and Ry.
-inline void HardSimpleSupport() {
-    SupportSide(0, 1, true, true, false);
-    SupportSide(0, 3, true, true, false);
-    SupportSide(0, 0, true, false, true);
-    SupportSide(0, 2, true, false, true);
+// Hard simple support of an axis-parallel slab whose P1P2 lies along x: the
+// sides along y (x = const: P2P3, P4P1) restrain Dz and Rx, the sides along x
+// (y = const: P1P2, P3P4) restrain Dz and Ry.
+inline void HardSimpleSupport(int slab = 0) {
+    SupportOnSide(slab, kP1P2, true, false, true);
+    SupportOnSide(slab, kP2P3, true, true, false);
+    SupportOnSide(slab, kP3P4, true, false, true);
+    SupportOnSide(slab, kP4P1, true, true, false);
 }
 
-inline void Clamped() {
+inline void Clamped(int slab = 0) {
     for (int side = 0; side < 4; ++side)
-        SupportSide(0, side, true, true, true);
+        SupportOnSide(slab, side, true, true, true);
 }
 
-inline void PointLoad(int first, int last, const std::string& F, const std::string& Mx,
-                      const std::string& My) {
+inline void PointLoads(const std::string& first, const std::string& last, const std::string& F,
+                       const std::string& Mx, const std::string& My) {
     TForm6& f = *Form6;
-    f.txtNoI->SetText(std::to_string(first));
-    f.txtNoF->SetText(std::to_string(last));
+    f.txtNoI->SetText(first);
+    f.txtNoF->SetText(last);
     f.txtF->SetText(F);
     f.txtMx->SetText(Mx);
     f.txtMy->SetText(My);
     f.btInserirConcentrada->Click();
 }
+inline void PointLoads(int first, int last, const std::string& F, const std::string& Mx,
+                       const std::string& My) {
+    PointLoads(std::to_string(first), std::to_string(last), F, Mx, My);
+}
 
-inline void DistributedLoad(int first, int last, const std::string& g) {
+inline void SpreadLoads(const std::string& first, const std::string& last, const std::string& g) {
     TForm6& f = *Form6;
-    f.txtElemI->SetText(std::to_string(first));
-    f.txtElemF->SetText(std::to_string(last));
+    f.txtElemI->SetText(first);
+    f.txtElemF->SetText(last);
     f.txtg->SetText(g);
     f.btInserirDistribuida->Click();
+}
+inline void SpreadLoads(int first, int last, const std::string& g) {
+    SpreadLoads(std::to_string(first), std::to_string(last), g);
 }
 
 // The node at (x, y), or -1.
 inline int NodeAt(double x, double y, double tol = 1e-9) {
-    for (int n = 0; n < Form1->model.NNOS; ++n)
-        if (std::abs(Form1->model.NOS[n][0] - x) <= tol &&
-            std::abs(Form1->model.NOS[n][1] - y) <= tol)
-            return n;
+    const PlateModel& m = Form1->model;
+    for (int n = 0; n < m.NNOS; ++n)
+        if (std::abs(m.NOS[n][0] - x) <= tol && std::abs(m.NOS[n][1] - y) <= tol) return n;
     return -1;
 }
 
@@ -146,4 +175,4 @@ inline void RunPlate() {
     Form1->btCalcularPlaca->Click();
 }
 
-} // namespace plate_model
+} // namespace builders

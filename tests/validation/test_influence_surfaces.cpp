@@ -21,7 +21,7 @@
 
 namespace {
 
-using namespace plate_model;
+using namespace builders;
 
 struct SeriesPoint {
     double x, y; // in units of the side a
@@ -44,8 +44,8 @@ class InfluenceValidation : public AppFixture {
         UseQuadratic(quadratic);
         SetTolerance(tolerance);
         Form3->chkArquivoPlaca->SetChecked(false);
-        AddRectangle(a, a, div, div, h);
-        MaterialForSlab(0, num(E), "0.2");
+        InsertRectangle(0, 0, a, a, div, div, h);
+        MaterialOfSlab(0, num(E), "0.2");
         HardSimpleSupport();
     }
 
@@ -112,7 +112,7 @@ class InfluenceReciprocity : public InfluenceValidation,
 TEST_P(InfluenceReciprocity, SurfaceTimesNodalLoadsGivesThePlateAnalysisMoment) {
     const bool quadratic = GetParam();
     BuildSquare(quadratic, 8, "1E-13");
-    DistributedLoad(0, Form1->model.NELEM - 1, "10");
+    SpreadLoads(0, Form1->model.NELEM - 1, "10");
     RunPlate();
     ASSERT_FALSE(Form1->results.DZ.empty());
     const TVetorE load = Form1->model.PZ; // the plate's nodal loads, supports imposed

@@ -7,6 +7,8 @@
 #include "view/gl_lists.h"
 #include "view_support.h"
 
+using namespace builders;
+
 namespace {
 
 class AnalysisDisplayTest : public AppFixture {
@@ -17,7 +19,7 @@ class AnalysisDisplayTest : public AppFixture {
 TEST_F(AnalysisDisplayTest, AnalysisEndsWithTheMapAndTheReadOut) {
     UseTempDir();
     Form3->chkArquivoPlaca->SetChecked(false);
-    InsertSlab(0, 0, 4, 4, 4, 4); // 25 nodes, 16 elements
+    InsertRectangle(0, 0, 4, 4, 4, 4); // 25 nodes, 16 elements
     Form4->txtElementoI->SetText("0");
     Form4->txtElementoF->SetText("15");
     Form4->btInserir->Click();

@@ -8,6 +8,8 @@
 #include "view/gl_lists.h"
 #include "view_support.h"
 
+using namespace builders;
+
 namespace {
 
 const double nan_value = std::numeric_limits<double>::quiet_NaN();
@@ -147,7 +149,7 @@ class ColourMapTest : public AppFixture {
 };
 
 TEST_F(ColourMapTest, ConstantFieldIsDarkRedInPTimesPSquares) {
-    InsertSlab(0, 0, 2, 2, 2, 2); // 9 nodes, 4 elements
+    InsertRectangle(0, 0, 2, 2, 2, 2); // 9 nodes, 4 elements
     const TVetorE LISTA(size_t(Form1->model.NNOS), 7.5);
     for (int p : {10, 3}) {
         Form1->TBResolucao->SetPosition(p);
@@ -166,7 +168,7 @@ TEST_F(ColourMapTest, ConstantFieldIsDarkRedInPTimesPSquares) {
 }
 
 TEST_F(ColourMapTest, ResolutionTwentyDoublesTheSquaresAlongEachSide) {
-    InsertSlab(0, 0, 1, 1, 1, 1);
+    InsertRectangle(0, 0, 1, 1, 1, 1);
     const TVetorE LISTA = {0, 0.5, 1, 0.5}; // within one class of 1
     Form1->LEG = legend_from_range(0, 13);
     Form1->TBResolucao->SetPosition(10);
@@ -179,7 +181,7 @@ TEST_F(ColourMapTest, ResolutionTwentyDoublesTheSquaresAlongEachSide) {
 }
 
 TEST_F(ColourMapTest, SteepFieldIsCappedAndTheMapFitsTheView) {
-    InsertSlab(0, 0, 1, 1, 1, 1);
+    InsertRectangle(0, 0, 1, 1, 1, 1);
     Form1->LEG = legend_from_range(0, 1e-6); // a typed range far narrower than the field
     Form1->TBResolucao->SetPosition(1);
     Form1->COORDXMIN = 40; // a zoom, undone by the map
@@ -194,7 +196,7 @@ TEST_F(ColourMapTest, SteepFieldIsCappedAndTheMapFitsTheView) {
 }
 
 TEST_F(ColourMapTest, LinearOrderOfSquaresAndBilinearValues) {
-    InsertSlab(0, 0, 2, 2, 1, 1); // one element, corners (0,0) (2,0) (2,2) (0,2)
+    InsertRectangle(0, 0, 2, 2, 1, 1); // one element, corners (0,0) (2,0) (2,2) (0,2)
     Form1->TBResolucao->SetPosition(1);
     Form1->LEG = legend_from_range(0, 13);
     // Values 0 at corner 0 and 13 at corner 2: the 13 classes along the diagonal.
@@ -219,7 +221,7 @@ TEST_F(ColourMapTest, LinearOrderOfSquaresAndBilinearValues) {
 
 TEST_F(ColourMapTest, QuadraticElementInterpolatesMidSideNodesAndOutlinesCorners) {
     Form3->rbtQIF->SetChecked(true); // no slab yet: only the order changes
-    InsertSlab(0, 0, 2, 2, 1, 1);
+    InsertRectangle(0, 0, 2, 2, 1, 1);
     ASSERT_EQ(Form1->model.NNOS, 8);
     Form1->TBResolucao->SetPosition(2); // the grid points include the mid-sides
     Form1->chkGridCalcPlaca->SetChecked(true);
@@ -248,7 +250,7 @@ TEST_F(ColourMapTest, QuadraticElementInterpolatesMidSideNodesAndOutlinesCorners
 }
 
 TEST_F(ColourMapTest, ElementsReferringOutsideTheFieldAreLeftOut) {
-    InsertSlab(0, 0, 2, 1, 2, 1); // 6 nodes, 2 elements
+    InsertRectangle(0, 0, 2, 1, 2, 1); // 6 nodes, 2 elements
     Form1->LEG = legend_from_range(0, 1);
     Form1->TBResolucao->SetPosition(1);
     Form1->DesenhoMalhaCor({0, 0, 0, 0, 0}); // one value short: element 1 uses node 5

@@ -7,6 +7,8 @@
 #include "view/plateview.h"
 #include "view_support.h"
 
+using namespace builders;
+
 namespace {
 
 TEST(FitWindow, SquareAroundNodesAndOrigin) {
@@ -64,7 +66,7 @@ class PlateViewTest : public AppFixture {
 
     void SetUp() override {
         AppFixture::SetUp();
-        InsertSlab(0, 0, 100, 100, 2, 2); // window -5..105: 110 units on 750 pixels
+        InsertRectangle(0, 0, 100, 100, 2, 2); // window -5..105: 110 units on 750 pixels
     }
 
     // The last orthographic projection loaded.

@@ -7,6 +7,8 @@
 #include "view/resultsview.h"
 #include "view_support.h"
 
+using namespace builders;
+
 namespace {
 
 // Results as an analysis of the current mesh leaves them: every variable distinct,
@@ -47,7 +49,7 @@ void FillResults() {
 class SplitNodesTest : public AppFixture {};
 
 TEST_F(SplitNodesTest, LinearElementsNamedByTheSignChangeList) {
-    InsertSlab(0, 0, 2, 1, 2, 1); // nodes 0 1 2 / 3 4 5, elements (0 1 4 3), (1 2 5 4)
+    InsertRectangle(0, 0, 2, 1, 2, 1); // nodes 0 1 2 / 3 4 5, elements (0 1 4 3), (1 2 5 4)
     ASSERT_EQ(Form1->model.ELEM, (TMatrizI{{0, 1, 4, 3}, {1, 2, 5, 4}}));
     TVetorE LISTA = {1, 2, 3, 4, 5, 6};
     // Node 1: opposite sign from element 1; node 4 at the threshold, node 5 just beyond
@@ -68,7 +70,7 @@ TEST_F(SplitNodesTest, LinearElementsNamedByTheSignChangeList) {
 
 TEST_F(SplitNodesTest, QuadraticElementsRightOfOrAboveTheNode) {
     Form3->rbtQIF->SetChecked(true);
-    InsertSlab(0, 0, 2, 1, 2, 1);
+    InsertRectangle(0, 0, 2, 1, 2, 1);
     // Rows: 0..4 along y = 0, 5..7 at y = 0.5, 8..12 along y = 1.
     const TMatrizI mesh = {{0, 2, 10, 8, 1, 6, 9, 5}, {2, 4, 12, 10, 3, 7, 11, 6}};
     ASSERT_EQ(Form1->model.ELEM, mesh);
@@ -112,7 +114,7 @@ class ResultsViewTest : public AppFixture {
 
     void SetUp() override {
         AppFixture::SetUp();
-        InsertSlab(0, 0, 2, 1, 2, 1);
+        InsertRectangle(0, 0, 2, 1, 2, 1);
         mesh_nodes = Form1->model.NOS;
         mesh_elements = Form1->model.ELEM;
         Form1->TBResolucao->SetPosition(1);
@@ -202,7 +204,7 @@ TEST_F(ResultsViewTest, ResultsOfAnotherMeshAreNotShown) {
 
     // A new mesh of the same size: the lengths still fit, the results do not.
     Form2->btLimpar->Click();
-    InsertSlab(10, 10, 12, 11, 2, 1);
+    InsertRectangle(10, 10, 12, 11, 2, 1);
     ASSERT_EQ(Form1->model.NNOS, 6);
     Form1->txtValor->SetText("old");
     Form1->btAlterar->Click();
@@ -224,7 +226,7 @@ TEST_F(ResultsViewTest, ResultsOfAnotherMeshAreNotShown) {
 TEST_F(ResultsViewTest, NoResultsLeaveTheReadOutEmptyAndStillRegenerate) {
     NOVO(nullptr);
     EXPECT_TRUE(Form1->results.DZ.empty());
-    InsertSlab(0, 0, 2, 1, 2, 1);
+    InsertRectangle(0, 0, 2, 1, 2, 1);
     Form1->txtNoRes->SetText("3"); // no results: typing starts nothing
     Form1->txtValor->SetText("old");
     EXPECT_EQ(Form1->txtValor->Text(), "old");

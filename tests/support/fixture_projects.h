@@ -13,64 +13,9 @@
 #include "model/geometria.h"
 #include "model/materiais.h"
 #include "model/opcoes.h"
-#include "model_helpers.h"
+#include "support/builders.h"
 
-namespace model_test {
-
-inline void ShowInputWindows() {
-    Form2->Show();
-    Form4->Show();
-    Form5->Show();
-    Form6->Show();
-}
-
-inline void MaterialOfSlab(int item, const char* e, const char* poisson) {
-    Form4->rbtLaje->Click();
-    Form4->cmbLaje->UserSelect(item);
-    Form4->txtE->SetText(e);
-    Form4->txtPoisson->SetText(poisson);
-    Form4->btInserir->Click();
-}
-
-inline void SupportOnSide(int slab, int side, bool dz, bool rx, bool ry) {
-    Form5->chkDesl->SetChecked(dz);
-    Form5->chkRotX->SetChecked(rx);
-    Form5->chkRotY->SetChecked(ry);
-    Form5->rbtLaje->Click();
-    Form5->cmbLaje->UserSelect(slab);
-    Form5->cmbLado->UserSelect(side);
-    Form5->btInserir->Click();
-}
-
-inline void PointLoads(const char* first, const char* last, const char* f, const char* mx,
-                       const char* my) {
-    Form6->txtNoI->SetText(first);
-    Form6->txtNoF->SetText(last);
-    Form6->txtF->SetText(f);
-    Form6->txtMx->SetText(mx);
-    Form6->txtMy->SetText(my);
-    Form6->btInserirConcentrada->Click();
-}
-
-inline void SpreadLoads(const char* first, const char* last, const char* g) {
-    Form6->txtElemI->SetText(first);
-    Form6->txtElemF->SetText(last);
-    Form6->txtg->SetText(g);
-    Form6->btInserirDistribuida->Click();
-}
-
-// Sides in the order of cmbLado.
-enum { kP1P2 = 0, kP2P3 = 1, kP3P4 = 2, kP4P1 = 3 };
-
-// Hard simple support of an axis-parallel slab whose P1P2 lies along x: the
-// sides along y (x = const: P2P3, P4P1) restrain Dz and Rx, the sides along x
-// (y = const: P1P2, P3P4) restrain Dz and Ry.
-inline void HardSimpleSupport(int slab) {
-    SupportOnSide(slab, kP1P2, true, false, true);
-    SupportOnSide(slab, kP2P3, true, true, false);
-    SupportOnSide(slab, kP3P4, true, false, true);
-    SupportOnSide(slab, kP4P1, true, true, false);
-}
+namespace builders {
 
 struct FixtureProject {
     const char* file;
@@ -132,4 +77,4 @@ inline std::vector<FixtureProject> FixtureProjects() {
     };
 }
 
-} // namespace model_test
+} // namespace builders

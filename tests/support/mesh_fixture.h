@@ -1,5 +1,5 @@
-// A mesh written straight into the module arrays, for tests of one analysis
-// step on a handful of elements whose numbers are known by hand.
+// A mesh written straight into the main window's model, for tests of one
+// analysis step on a handful of elements whose numbers are known by hand.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,7 @@
 #include "model/opcoes.h"
 #include "view/main.h"
 
-namespace mesh_fixture {
+namespace builders {
 
 // Nodes (x, y), elements (4 or 8 node numbers), one thickness, E and nu for
 // every element. Chooses the element order in the options window.
@@ -49,4 +49,4 @@ inline std::vector<std::vector<double>> Assembled() {
     return K;
 }
 
-} // namespace mesh_fixture
+} // namespace builders
