@@ -230,6 +230,6 @@ TEST_P(AdjointInvariant, RowTimesNodalResultsIsTheElementForceOfTheForcesFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, AdjointInvariant, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Quadratic" : "Linear"; });
+                         [](const auto& test) { return test.param ? "Quadratic" : "Linear"; });
 
 } // namespace

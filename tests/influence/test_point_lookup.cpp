@@ -71,7 +71,7 @@ TEST_P(PointLookupOrders, FitTakesTheNodalValueAtEveryNode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, PointLookupOrders, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Quadratic" : "Linear"; });
+                         [](const auto& test) { return test.param ? "Quadratic" : "Linear"; });
 
 TEST_F(PointLookup, CentreOfARectangularElementIsTheMeanOfItsCorners) {
     builders::SetMesh({{1, 1}, {3, 1}, {3, 2}, {1, 2}}, {{0, 1, 2, 3}});

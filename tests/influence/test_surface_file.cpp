@@ -188,6 +188,6 @@ TEST_P(FiveElements, MeanOfFiveRowsAgreesWithTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, FiveElements, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Quadratic" : "Linear"; });
+                         [](const auto& test) { return test.param ? "Quadratic" : "Linear"; });
 
 } // namespace

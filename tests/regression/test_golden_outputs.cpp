@@ -171,6 +171,6 @@ TEST_P(GoldenOutputs, RunsWriteTheGoldenBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenOutputs, ::testing::ValuesIn(cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace

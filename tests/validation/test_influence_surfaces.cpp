@@ -86,7 +86,7 @@ TEST_P(InfluenceSeries, MomentXAtTheCentreReproducesTheNavierSeriesOn32x32) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, InfluenceSeries, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Quadratic" : "Linear"; });
+                         [](const auto& test) { return test.param ? "Quadratic" : "Linear"; });
 
 TEST_F(InfluenceValidation, SeriesErrorFallsAsTheLinearMeshIsRefined) {
     double errors[3] = {0, 0, 0};
@@ -134,6 +134,6 @@ TEST_P(InfluenceReciprocity, SurfaceTimesNodalLoadsGivesThePlateAnalysisMoment) 
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, InfluenceReciprocity, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Quadratic" : "Linear"; });
+                         [](const auto& test) { return test.param ? "Quadratic" : "Linear"; });
 
 } // namespace

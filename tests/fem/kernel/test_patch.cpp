@@ -149,8 +149,8 @@ TEST(PatchTest, ConstantCurvatureIsReproduced) {
                 TVetorE x, y, VW(3 * n);
                 element_coordinates(x, y, p.NOS, el, n);
                 for (int a = 0; a < n; ++a)
-                    for (int c = 0; c < 3; ++c)
-                        VW[3 * a + c] = full[3 * el[a] + c];
+                    for (int k = 0; k < 3; ++k)
+                        VW[3 * a + k] = full[3 * el[a] + k];
                 TMatriz S, F;
                 element_node_results(S, F, VW, x, y, n, E, nu, h, shear_correction_factor);
                 for (int J = 0; J < n; ++J) {
