@@ -150,7 +150,7 @@ void TForm5::btInserirClick(TObject* Sender) {
     if (TForm1::analysis_running) return; // a run in progress reads these tables
     // Relative tolerance of a side, read first in both modes (a bad text ends
     // the insertion before any row is added).
-    const double t = StrToFloat(Form3->txtPrecisao->Text());
+    const double t = Form3->tolerance();
     const std::vector<std::string> flags = {flag(chkDesl), flag(chkRotX), flag(chkRotY)};
     TStringGrid& slabs = *Form2->GridLajes;
 
