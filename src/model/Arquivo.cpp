@@ -7,7 +7,6 @@
 #include "model/geometria.h"
 #include "model/materiais.h"
 #include "model/opcoes.h"
-#include "platform/gl/gl_api.h"
 #include "platform/rtl.h"
 #include "view/main.h"
 
@@ -149,26 +148,14 @@ void NOVO(TObject* Sender) {
     if (TForm1::analysis_running) return;
     Form1->SetCaption("Novo");
     Form1->Memo->Lines().Clear();
-    // Every list from 5 on: the colour map and the vehicle lists stay deleted
-    // until they are built again; the handlers below rebuild the model layers.
-    Form1->GLArea1->MakeCurrent();
-    tgl::glDeleteLists(5, 100000);
+    // The handlers below rebuild the model's layers of the view.
+    Form1->delete_project_lists();
     Form6->btLimparConcentradaClick(Sender);
     Form6->btLimparDistribuidaClick(Sender);
     Form2->btLimparClick(Sender);
     Form4->btlimparClick(Sender);
     Form5->btlimparClick(Sender);
-    DZ.clear();
-    RX.clear();
-    RY.clear();
-    VMT.clear();
-    VQT.clear();
-    VKT.clear();
-    VGT.clear();
-    KTL.clear();
-    KTC.clear();
-    KTV.clear();
-    NNULL = 0; // the count goes with the emptied list
+    Form1->reset_model();
 }
 
 void ABRIR(TObject* Sender) {

@@ -1,4 +1,4 @@
-// The mesh generator: GridLajes -> NOS, ELEM, H, NNOS, NELEM.
+// The mesh generator: GridLajes -> the main window's model NOS, ELEM, H, NNOS, NELEM.
 //
 // Each slab is the image of the square -1 <= xi, eta <= 1 under the bilinear
 // map P1 (-1,-1), P2 (1,-1), P3 (1,1), P4 (-1,1), meshed as a regular grid in
@@ -23,8 +23,8 @@
 #include <limits>
 #include <vector>
 
+#include "fem/kernel/element.h"
 #include "model/geometria.h"
-#include "model/opcoes.h"
 #include "numerics/Funcoes.h"
 #include "platform/rtl.h"
 #include "view/main.h"
@@ -277,6 +277,38 @@ int32_t Lookup(const NodeIndex& index, double x, double y, Tol t) {
     return z < 0 ? 0 : z;
 }
 
+// Where an element node lies along one natural direction of its element, as the
+// generator has always computed it (the arithmetic decides which node matches):
+// the element's low side, its high side, or the midpoint from the low side.
+enum Place { low, high, mid };
+
+// Element connectivity of every meshed slab, element by element in the order of
+// the nodes: each element node, at the places `at` (xi, eta) of the element
+// square, takes the lowest-numbered node that matches.
+template <int N>
+void ConnectElements(const std::vector<Slab>& slabs, const NodeIndex& index, int order,
+                     const Place (&at)[N][2], TMatrizI& elem, TVetorE& h) {
+    for (const Slab& s : slabs) {
+        if (!Meshed(s)) continue;
+        const SlabMap map(s);
+        const double DIVA = 2.0 / s.div_x, DIVB = 2.0 / s.div_y;
+        const Tol t = Capped(DIVA / 2, DIVB / 2, ToleranceCap(s, order));
+        for (int32_t j = 1; j <= s.div_y; ++j)
+            for (int32_t k = 1; k <= s.div_x; ++k) {
+                const double xi0 = (k - 1) * DIVA - 1, eta0 = (j - 1) * DIVB - 1;
+                const double xi[3] = {xi0, k * DIVA - 1, xi0 + DIVA / 2};
+                const double eta[3] = {eta0, j * DIVB - 1, eta0 + DIVB / 2};
+                TVetorI e(N);
+                for (int c = 0; c < N; ++c) {
+                    const double x = xi[at[c][0]], y = eta[at[c][1]];
+                    e[size_t(c)] = Lookup(index, map.X(x, y), map.Y(x, y), t);
+                }
+                elem.push_back(std::move(e));
+                h.push_back(s.h);
+            }
+    }
+}
+
 // 4-node elements.
 void MeshLinear(const std::vector<Slab>& slabs, TMatriz& nos, TMatrizI& elem, TVetorE& h) {
     double cell_x, cell_y;
@@ -293,24 +325,8 @@ void MeshLinear(const std::vector<Slab>& slabs, TMatriz& nos, TMatrizI& elem, TV
                 AddNodeIfNew(nos, index, map.X(xi, eta), map.Y(xi, eta), t);
             }
     }
-    for (const Slab& s : slabs) {
-        if (!Meshed(s)) continue;
-        const SlabMap map(s);
-        const double DIVA = 2.0 / s.div_x, DIVB = 2.0 / s.div_y;
-        const Tol t = Capped(DIVA / 2, DIVB / 2, ToleranceCap(s, 1));
-        for (int32_t j = 1; j <= s.div_y; ++j)
-            for (int32_t k = 1; k <= s.div_x; ++k) {
-                const double xi0 = (k - 1) * DIVA - 1, eta0 = (j - 1) * DIVB - 1;
-                const double xi1 = k * DIVA - 1, eta1 = j * DIVB - 1;
-                const double at[4][2] = {{xi0, eta0}, {xi1, eta0}, {xi1, eta1}, {xi0, eta1}};
-                TVetorI e(4);
-                for (int c = 0; c < 4; ++c)
-                    e[size_t(c)] =
-                        Lookup(index, map.X(at[c][0], at[c][1]), map.Y(at[c][0], at[c][1]), t);
-                elem.push_back(std::move(e));
-                h.push_back(s.h);
-            }
-    }
+    static const Place corners[4][2] = {{low, low}, {high, low}, {high, high}, {low, high}};
+    ConnectElements(slabs, index, 1, corners, elem, h);
 }
 
 // 8-node serendipity elements (no centre node).
@@ -342,48 +358,28 @@ void MeshQuadratic(const std::vector<Slab>& slabs, TMatriz& nos, TMatrizI& elem,
             }
         }
     }
-    for (const Slab& s : slabs) {
-        if (!Meshed(s)) continue;
-        const SlabMap map(s);
-        const double DIVA = 2.0 / s.div_x, DIVB = 2.0 / s.div_y;
-        const Tol t = Capped(DIVA / 2, DIVB / 2, ToleranceCap(s, 2));
-        for (int32_t j = 1; j <= s.div_y; ++j)
-            for (int32_t k = 1; k <= s.div_x; ++k) {
-                const double xi0 = (k - 1) * DIVA - 1, eta0 = (j - 1) * DIVB - 1;
-                const double xi1 = k * DIVA - 1, eta1 = j * DIVB - 1;
-                const double at[8][2] = {{xi0, eta0},
-                                         {xi1, eta0},
-                                         {xi1, eta1},
-                                         {xi0, eta1},
-                                         {xi0 + DIVA / 2, eta0},
-                                         {xi1, eta0 + DIVB / 2},
-                                         {xi0 + DIVA / 2, eta1},
-                                         {xi0, eta0 + DIVB / 2}};
-                TVetorI e(8);
-                for (int c = 0; c < 8; ++c)
-                    e[size_t(c)] =
-                        Lookup(index, map.X(at[c][0], at[c][1]), map.Y(at[c][0], at[c][1]), t);
-                elem.push_back(std::move(e));
-                h.push_back(s.h);
-            }
-    }
+    static const Place nodes[8][2] = {{low, low}, {high, low}, {high, high}, {low, high},
+                                      {mid, low}, {high, mid}, {mid, high},  {low, mid}};
+    ConnectElements(slabs, index, 2, nodes, elem, h);
 }
 
 } // namespace
 
 void TForm2::GeradorMalha(TObject* Sender) {
     Form1->CarregacmbLajes(Sender);
+    PlateModel& model = Form1->model;
     // A new mesh: results computed on the old one are no longer shown.
-    ++MESHVERSION;
+    ++model.MESHVERSION;
 
     // Start from an empty, consistent mesh: if a cell does not convert, the
     // run ends here and no half-built mesh is left behind.
-    ELEM.clear();
-    H.clear();
-    NOS.clear();
-    NNOS = 0;
-    NELEM = 0;
+    model.ELEM.clear();
+    model.H.clear();
+    model.NOS.clear();
+    model.NNOS = 0;
+    model.NELEM = 0;
     const std::vector<Slab> slabs = ReadSlabs(*GridLajes);
+    const int order = Form1->element_nodes();
 
     size_t elements = 0, nodes = 0; // upper bound of the node count
     for (const Slab& s : slabs) {
@@ -391,7 +387,7 @@ void TForm2::GeradorMalha(TObject* Sender) {
         const size_t dx = size_t(s.div_x), dy = size_t(s.div_y);
         elements += dx * dy;
         nodes +=
-            Form3->rbtQIF->Checked() ? (2 * dx + 1) * (2 * dy + 1) - dx * dy : (dx + 1) * (dy + 1);
+            order == quadratic_nodes ? (2 * dx + 1) * (2 * dy + 1) - dx * dy : (dx + 1) * (dy + 1);
     }
     TMatriz nos;
     TMatrizI elem;
@@ -399,13 +395,13 @@ void TForm2::GeradorMalha(TObject* Sender) {
     nos.reserve(nodes);
     elem.reserve(elements);
     h.reserve(elements);
-    if (Form3->rbtLIF->Checked()) MeshLinear(slabs, nos, elem, h);
-    if (Form3->rbtQIF->Checked()) MeshQuadratic(slabs, nos, elem, h);
-    NOS = std::move(nos);
-    ELEM = std::move(elem);
-    H = std::move(h);
-    NNOS = int32_t(NOS.size());
-    NELEM = int32_t(ELEM.size());
+    if (order == linear_nodes) MeshLinear(slabs, nos, elem, h);
+    if (order == quadratic_nodes) MeshQuadratic(slabs, nos, elem, h);
+    model.NOS = std::move(nos);
+    model.ELEM = std::move(elem);
+    model.H = std::move(h);
+    model.NNOS = int32_t(model.NOS.size());
+    model.NELEM = int32_t(model.ELEM.size());
     // The elements at the typed node of the influence surface are those of this mesh.
     Form1->fill_element_list(true);
 

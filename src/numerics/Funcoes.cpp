@@ -16,7 +16,6 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/dialogs.h"
 #include "platform/rtl.h"
 
 namespace {
@@ -179,11 +178,9 @@ void MULTVS(TVetorE& Y, TVetorI MAL, TVetorI MAC, TVetorE MAV, TVetorE X, int32_
 }
 
 std::string SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
-                          TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO) {
-    TextFile report;
-    report.AssignFile(SOLVER_REPORT_FILE);
-    report.Rewrite();
-    report.WriteLn("Início da resolução do sistema linear: " + TimeToStr(Now()));
+                          TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO,
+                          const SolverReport& report) {
+    report("Início da resolução do sistema linear: " + TimeToStr(Now()));
 
     const size_t n = count_of(LIN);
     const size_t m = count_of(LINS);
@@ -283,21 +280,20 @@ std::string SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, co
             DK[i] = BETA * DK[i] + ZK[i];
 
         ++J;
-        report.WriteLn("Iteração " + IntToStr(J) + "--> erro = " + FloatToStr(ERRO));
+        report("Iteração " + IntToStr(J) + "--> erro = " + FloatToStr(ERRO));
     }
     std::string capped;
     if (J >= cap && ERRO > PRECISAO) {
         capped = "Limite de iterações atingido: " + IntToStr(cap);
-        report.WriteLn(capped);
+        report(capped);
     }
-    report.WriteLn("Fim da resolução do sistema linear: " + TimeToStr(Now()));
-    report.CloseFile();
+    report("Fim da resolução do sistema linear: " + TimeToStr(Now()));
     return capped;
 }
 
 // ------------------------------------------------------------------ others
 
-void INVERSA(TMatriz& MA, int32_t LIN) {
+bool INVERSA(TMatriz& MA, int32_t LIN) {
     const size_t n = count_of(LIN);
     TMatriz MI(n, TVetorE(n));
     ZERADIAG1(MI, LIN, LIN);
@@ -368,12 +364,10 @@ void INVERSA(TMatriz& MA, int32_t LIN) {
         }
     }
 
-    if (ERRO) {
-        MessageDlg("Matriz Singular", mtCustom, mbOK, 0);
-        return;
-    }
+    if (ERRO) return false;
     for (size_t i = 0; i < n; ++i)
         std::copy_n(MI[i].begin(), n, MA[i].begin());
+    return true;
 }
 
 double VERIFICAFORMATOE(const std::string& S) {

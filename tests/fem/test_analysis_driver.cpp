@@ -2,16 +2,16 @@
 // lock.
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "fem/event_backend.h"
-#include "fem/plate_model.h"
+#include "fem/solve.h"
 #include "support/app_fixture.h"
+#include "support/builders.h"
+#include "support/files.h"
 
-using namespace plate_model;
+using namespace builders;
 
 namespace {
 
@@ -27,11 +27,11 @@ struct FixedClock {
 // A 4 x 4 linear plate, simply supported along its four sides by Dz, loaded
 // by g on every element.
 void SmallPlate(const std::string& g = "10") {
-    AddRectangle(10, 10, 4, 4, 0.2);
-    MaterialForSlab(0, "3E7", "0.2");
+    InsertRectangle(0, 0, 10, 10, 4, 4, 0.2);
+    MaterialOfSlab(0, "3E7", "0.2");
     for (int side = 0; side < 4; ++side)
-        SupportSide(0, side, true, false, false);
-    DistributedLoad(0, NELEM - 1, g);
+        SupportOnSide(0, side, true, false, false);
+    SpreadLoads(0, Form1->model.NELEM - 1, g);
 }
 
 const std::vector<std::string>& Lines() {
@@ -43,8 +43,8 @@ const std::vector<std::string>& Lines() {
 class AnalysisDriver : public AppFixture {};
 
 TEST_F(AnalysisDriver, EmptySupportsTableShowsOnlyTheWarning) {
-    AddRectangle(10, 10, 4, 4, 0.2);
-    MaterialForSlab(0, "3E7", "0.2");
+    InsertRectangle(0, 0, 10, 10, 4, 4, 0.2);
+    MaterialOfSlab(0, "3E7", "0.2");
     Form1->Memo->Lines().Add("relatório anterior");
     RunPlate();
     BoxRecord box = Headless().Take();
@@ -52,7 +52,8 @@ TEST_F(AnalysisDriver, EmptySupportsTableShowsOnlyTheWarning) {
     EXPECT_EQ(box.type, mtWarning);
     EXPECT_EQ(box.buttons, unsigned(mbOK | mbCancel));
     EXPECT_EQ(Lines(), std::vector<std::string>{"relatório anterior"});
-    EXPECT_TRUE(E.empty() && KTL.empty() && PZ.empty() && DZ.empty());
+    EXPECT_TRUE(Form1->model.E.empty() && Form1->model.KTL.empty() && Form1->model.PZ.empty() &&
+                Form1->results.DZ.empty());
 }
 
 // Every line of a complete run, in order, each followed at once by the
@@ -84,8 +85,8 @@ TEST_F(AnalysisDriver, ReportOfACompleteRun) {
     EXPECT_EQ(Lines(), expected);
     EXPECT_EQ(lines_at_events, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 11}));
     EXPECT_FALSE(TForm1::analysis_running);
-    EXPECT_EQ(DZ.size(), std::size_t(NNOS));
-    EXPECT_TRUE(RES.empty());
+    EXPECT_EQ(Form1->results.DZ.size(), std::size_t(Form1->model.NNOS));
+    EXPECT_TRUE(Form1->results.RES.empty());
 }
 
 TEST_F(AnalysisDriver, SolveLineGivesTheElapsedMilliseconds) {
@@ -111,20 +112,21 @@ TEST_F(AnalysisDriver, SolveLineGivesTheElapsedMilliseconds) {
 TEST_F(AnalysisDriver, SolveStoppedByTheIterationCapSaysSoInTheReport) {
     UseTempDir();
     UseQuadratic(true);
-    AddRectangle(10, 10, 4, 4, 1e-4);
-    MaterialForSlab(0, "3E7", "0.2");
+    InsertRectangle(0, 0, 10, 10, 4, 4, 1e-4);
+    MaterialOfSlab(0, "3E7", "0.2");
     Clamped();
-    DistributedLoad(0, NELEM - 1, "1");
+    SpreadLoads(0, Form1->model.NELEM - 1, "1");
     SetTolerance("0");
     RunPlate();
-    const std::string cap_line = "Limite de iterações atingido: " + std::to_string(10 * 3 * NNOS);
+    const std::string cap_line =
+        "Limite de iterações atingido: " + std::to_string(10 * 3 * Form1->model.NNOS);
     ASSERT_EQ(Lines().size(), 12u);
     EXPECT_EQ(Lines()[7], "Resolvendo sistema de equações...");
     EXPECT_EQ(Lines()[8], cap_line);
     EXPECT_EQ(Lines()[9].rfind("Sistema de equações resolvido: ", 0), 0u) << Lines()[9];
-    std::ifstream report(SOLVER_REPORT_FILE, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(report)), {});
-    EXPECT_NE(text.find("\r\n" + cap_line + "\r\n"), std::string::npos);
+    const std::vector<std::string> report = CrLfLines(ReadBytes(SOLVER_REPORT_FILE));
+    ASSERT_GE(report.size(), 2u);
+    EXPECT_EQ(report[report.size() - 2], cap_line);
 }
 
 // A load that does not convert ends the run in the standard error box; the
@@ -140,15 +142,15 @@ TEST_F(AnalysisDriver, ConversionErrorInTheLoadsTableEndsTheRun) {
     ASSERT_EQ(Lines().size(), 4u);
     EXPECT_EQ(Lines().back(), "Gerando vetor de esforços nodais...");
     EXPECT_FALSE(TForm1::analysis_running);
-    EXPECT_EQ(NNULL, NELEM * 144); // the steps before stay
-    EXPECT_TRUE(DZ.empty());
+    EXPECT_EQ(Form1->model.NNULL, Form1->model.NELEM * 144); // the steps before stay
+    EXPECT_TRUE(Form1->results.DZ.empty());
     EXPECT_FALSE(std::filesystem::exists("Parâmetros Nodais.txt"));
 
     Form6->btLimparDistribuida->Click();
-    DistributedLoad(0, NELEM - 1, "1.5");
+    SpreadLoads(0, Form1->model.NELEM - 1, "1.5");
     RunPlate();
     EXPECT_EQ(Lines().size(), 11u);
-    EXPECT_GT(DZ[NodeAt(5, 5)], 0);
+    EXPECT_GT(Form1->results.DZ[NodeAt(5, 5)], 0);
 }
 
 // A click taken while the run processes pending events is refused, and
@@ -175,9 +177,9 @@ TEST_F(AnalysisDriver, RunLockKeepsTheModelOfTheRun) {
     EXPECT_FALSE(TForm1::analysis_running);
     // The run and its results belong to the model of its start.
     EXPECT_TRUE(Form3->rbtLIF->Checked());
-    EXPECT_EQ(NELEM, 16);
-    EXPECT_EQ(NNULL, 16 * 144);
-    EXPECT_EQ(DZ.size(), 25u);
+    EXPECT_EQ(Form1->model.NELEM, 16);
+    EXPECT_EQ(Form1->model.NNULL, 16 * 144);
+    EXPECT_EQ(Form1->results.DZ.size(), 25u);
 
     auto line_count = [](const char* name) {
         TextFile f;
@@ -191,9 +193,9 @@ TEST_F(AnalysisDriver, RunLockKeepsTheModelOfTheRun) {
         f.CloseFile();
         return n;
     };
-    EXPECT_EQ(line_count("Parâmetros Nodais.txt"), 1 + NNOS);
-    EXPECT_EQ(line_count("Deformações.txt"), 1 + NELEM * 5);
-    EXPECT_EQ(line_count("Esforços.txt"), 1 + NELEM * 5);
+    EXPECT_EQ(line_count("Parâmetros Nodais.txt"), 1 + Form1->model.NNOS);
+    EXPECT_EQ(line_count("Deformações.txt"), 1 + Form1->model.NELEM * 5);
+    EXPECT_EQ(line_count("Esforços.txt"), 1 + Form1->model.NELEM * 5);
 }
 
 // A model whose coordinate list exceeds the 32-bit entry count is refused
@@ -201,13 +203,13 @@ TEST_F(AnalysisDriver, RunLockKeepsTheModelOfTheRun) {
 TEST_F(AnalysisDriver, TooLargeModelIsRefusedBeforeTheRun) {
     SmallPlate();
     Form1->Memo->Lines().Add("relatório anterior");
-    NELEM = 20000000; // 144 entries each: 2.88e9
+    Form1->model.NELEM = 20000000; // 144 entries each: 2.88e9
     RunPlate();
     BoxRecord box = Headless().Take();
     EXPECT_EQ(box.text, "Malha grande demais: a matriz de rigidez não cabe na memória!!!");
     EXPECT_EQ(box.type, mtWarning);
     EXPECT_EQ(Lines(), std::vector<std::string>{"relatório anterior"});
-    EXPECT_TRUE(E.empty() && KTL.empty() && PZ.empty());
+    EXPECT_TRUE(Form1->model.E.empty() && Form1->model.KTL.empty() && Form1->model.PZ.empty());
 }
 
 // A project whose tables keep rows for nodes and elements that the mesh no
@@ -218,14 +220,14 @@ TEST_F(AnalysisDriver, RowsOutsideTheMeshAreSkipped) {
     Headless().files.push_back(std::string(TESSARON_TEST_DATA) + "/linhas_fora_da_malha.txt");
     Form1->Abrir1->Click();
     Headless().Take(); // the open dialog
-    ASSERT_EQ(NNOS, 121);
-    ASSERT_EQ(NELEM, 100);
+    ASSERT_EQ(Form1->model.NNOS, 121);
+    ASSERT_EQ(Form1->model.NELEM, 100);
     // The project holds Dz alone along P4P1: clamp that side, so that the
     // plate is a sound cantilever.
-    SupportSide(0, 3, true, true, true);
+    SupportOnSide(0, 3, true, true, true);
     RunPlate();
     ASSERT_EQ(Lines().size(), 11u);
-    const TVetorE dz = DZ, vmt = VMT, vqt = VQT;
+    const TVetorE dz = Form1->results.DZ, vmt = Form1->results.VMT, vqt = Form1->results.VQT;
     for (double w : dz)
         ASSERT_TRUE(std::isfinite(w));
     EXPECT_NE(dz[120], dz[0]);
@@ -243,17 +245,17 @@ TEST_F(AnalysisDriver, RowsOutsideTheMeshAreSkipped) {
     };
     const int rows_before = Form5->GridCContorno->RowCount() + Form6->GridConcentrada->RowCount() +
                             Form6->GridDistribuida->RowCount() + Form4->GridMateriais->RowCount();
-    keep_rows_inside(Form4->GridMateriais, NELEM);
-    keep_rows_inside(Form5->GridCContorno, NNOS);
-    keep_rows_inside(Form6->GridConcentrada, NNOS);
-    keep_rows_inside(Form6->GridDistribuida, NELEM);
+    keep_rows_inside(Form4->GridMateriais, Form1->model.NELEM);
+    keep_rows_inside(Form5->GridCContorno, Form1->model.NNOS);
+    keep_rows_inside(Form6->GridConcentrada, Form1->model.NNOS);
+    keep_rows_inside(Form6->GridDistribuida, Form1->model.NELEM);
     const int rows_after = Form5->GridCContorno->RowCount() + Form6->GridConcentrada->RowCount() +
                            Form6->GridDistribuida->RowCount() + Form4->GridMateriais->RowCount();
     EXPECT_EQ(rows_before - rows_after, 100 + 11 + 2 + 5);
     RunPlate();
-    EXPECT_EQ(DZ, dz);
-    EXPECT_EQ(VMT, vmt);
-    EXPECT_EQ(VQT, vqt);
+    EXPECT_EQ(Form1->results.DZ, dz);
+    EXPECT_EQ(Form1->results.VMT, vmt);
+    EXPECT_EQ(Form1->results.VQT, vqt);
 }
 
 // The run ends by showing the chosen result variable with its node read-out;
@@ -266,7 +268,7 @@ TEST_F(AnalysisDriver, DisplayFollowsOnlyACompleteRun) {
     Headless().Take();
     EXPECT_EQ(Form1->txtValor->Text(), "");
     Form6->btLimparDistribuida->Click();
-    DistributedLoad(0, NELEM - 1, "10");
+    SpreadLoads(0, Form1->model.NELEM - 1, "10");
     RunPlate();
-    EXPECT_EQ(Form1->txtValor->Text(), FloatToStr(DZ[12]));
+    EXPECT_EQ(Form1->txtValor->Text(), FloatToStr(Form1->results.DZ[12]));
 }

@@ -1,6 +1,6 @@
 // The program's eight windows in a GUI test: created as at start-up, without
 // the modal About window that the main window's first showing opens, and
-// destroyed again with the module state.
+// destroyed again.
 #pragma once
 
 #include <QCoreApplication>
@@ -14,7 +14,6 @@ namespace gui {
 
 inline void CreateProgramWindows() {
     Application->DestroyForms();
-    ResetModuleState();
     SetDecimalSeparator('.');
     CreateTessaronForms();
     Form1->OnShow = nullptr;
@@ -22,7 +21,6 @@ inline void CreateProgramWindows() {
 
 inline void DestroyProgramWindows() {
     DestroyTessaronForms();
-    ResetModuleState();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -4,6 +4,7 @@
 
 #include "view/gl_lists.h"
 
+using namespace builders;
 using namespace model_test;
 
 namespace {
@@ -81,7 +82,7 @@ struct RangeCase {
 
 TEST_F(Materiais, ElementRangeAddsOnlyTheNumbersInsideTheMesh) {
     InsertDefaultSlab();
-    ASSERT_EQ(NELEM, 100);
+    ASSERT_EQ(Form1->model.NELEM, 100);
     const std::vector<RangeCase> cases = {
         {"3", "3", {"3"}},
         {"5", "3", {}},
@@ -143,7 +144,7 @@ TEST_F(Materiais, BadRangeTextEndsInTheErrorBoxWithTheTableUnchanged) {
 TEST_F(Materiais, SlabModeGivesTheElementsOfTheChosenSlab) {
     InsertDefaultSlab();
     InsertSlab({"500", "0", "1000", "0", "1000", "150", "500", "150"}, "4", "5");
-    ASSERT_EQ(NELEM, 120);
+    ASSERT_EQ(Form1->model.NELEM, 120);
     SlabMode(1);
     Form4->txtE->SetText("30000");
     Form4->btInserir->Click();
@@ -169,7 +170,7 @@ TEST_F(Materiais, SlabModeCountsRowsWithoutDivisionsAsNoElements) {
         Form4->btLimpar->Click();
         InsertDefaultSlab(c.div_x, c.div_y);
         InsertDefaultSlab();
-        ASSERT_EQ(NELEM, 100);
+        ASSERT_EQ(Form1->model.NELEM, 100);
         SlabMode(1);
         Form4->btInserir->Click();
         EXPECT_EQ(Numbers(grid()), Seq(0, 99));
