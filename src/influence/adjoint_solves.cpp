@@ -8,6 +8,7 @@
 // The file: UTF-8 text, CR LF after every line; a header, then one line per
 // node with each row's surface value and their mean, 24 characters each.
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "fem/solve.h"
@@ -40,19 +41,22 @@ std::string influence_file_line(int32_t n, const TMatriz& rows, int32_t count) {
     return line + FloatToStr24(AUX1 / count);
 }
 
-void solve_adjoint_rows(InfluenceSurface& s, PlateModel& m, TVetorE& RES,
-                        const std::vector<char>& restrained) {
+std::vector<std::string> solve_adjoint_rows(InfluenceSurface& s, PlateModel& m, TVetorE& RES,
+                                            const std::vector<char>& restrained) {
     const std::size_t dofs = 3 * static_cast<std::size_t>(m.NNOS > 0 ? m.NNOS : 0);
     m.PZ.resize(dofs);
+    std::vector<std::string> capped;
     for (int32_t W = 0; W < s.NRESADJOINT; ++W) {
         TVetorE& row = s.PZADJOINT[W];
         for (std::size_t i = 0; i < dofs; ++i)
             m.PZ[i] = restrained[i] ? 0.0 : row[i];
         // From here RES holds solutions, not the surface of an earlier run.
         s.surface_mesh_version = -1;
-        solve_plate(RES, m);
+        std::string line = solve_plate(RES, m);
+        if (!line.empty()) capped.push_back(std::move(line));
         row = RES;
     }
+    return capped;
 }
 
 void choose_surface(TVetorE& RES, const InfluenceSurface& s, int k, int32_t NNOS) {

@@ -86,8 +86,10 @@ void fill_adjoint_rows(InfluenceSurface& s, const PlateModel& m, int n, int32_t 
 // restrained DOFs of the supports (flags from restrained_unknowns) given a zero load;
 // each solve writes the solver report file. The list must already have the supports
 // imposed. Each row is replaced by its solution; RES and PZ end holding the last.
-void solve_adjoint_rows(InfluenceSurface& s, PlateModel& m, TVetorE& RES,
-                        const std::vector<char>& restrained);
+// Returns the solver's iteration-cap line of every solve that the cap ended, for the
+// run's report.
+std::vector<std::string> solve_adjoint_rows(InfluenceSurface& s, PlateModel& m, TVetorE& RES,
+                                            const std::vector<char>& restrained);
 
 // The chosen surface in the w entries of RES (3 NNOS, rotations 0): item k >= 1 of
 // the element list is row k - 1, item 0 the mean of the rows; another k empties RES

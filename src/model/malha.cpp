@@ -185,57 +185,85 @@ std::vector<Slab> ReadSlabs(const TStringGrid& grid) {
     return slabs;
 }
 
-// The matching tolerances are lengths derived from the division counts alone
-// (1/DivX, 1/DivY, half that on the 8-node creation rows). On a slab whose
-// grid is finer than that (a slab typed in metres) they would merge distinct
-// nodes of the slab, so they are capped at a quarter of the shortest spacing
-// of the slab's grid nodes; any slab whose spacing is at least four times the
-// plain tolerance keeps it unchanged.
-double ToleranceCap(const Slab& s, int nodes_per_side) {
-    auto len = [&](int a, int b) {
-        return std::hypot(s.x[size_t(b)] - s.x[size_t(a)], s.y[size_t(b)] - s.y[size_t(a)]);
-    };
-    const double along_xi = double(nodes_per_side) * s.div_x;
-    const double along_eta = double(nodes_per_side) * s.div_y;
-    const double spacing[4] = {len(0, 1) / along_xi, len(3, 2) / along_xi, len(0, 3) / along_eta,
-                               len(1, 2) / along_eta};
-    double shortest = std::numeric_limits<double>::infinity();
-    for (double g : spacing)
-        if (g > 0 && g < shortest) shortest = g; // a collapsed side caps nothing
-    return 0.25 * shortest;
-}
-
 struct Tol {
     double x, y;
 };
 
-Tol Capped(double tx, double ty, double cap) {
-    return Tol{std::fmin(tx, cap), std::fmin(ty, cap)};
+// The matching tolerances are lengths derived from the division counts alone
+// (1/DivX, 1/DivY, half that on the 8-node creation rows). On a slab whose
+// grid is finer than that (a slab typed in metres) they would merge distinct
+// nodes of the slab, so each is capped at a quarter of the spacing of the
+// slab's grid nodes along its own axis. The offsets from a grid node to its
+// neighbours (one step along xi or eta, or one along each) each run mostly
+// along x or along y and cap that axis at a quarter of their extent there,
+// which keeps the neighbours apart in that coordinate; the steps are taken at
+// the four corners, since the slab map is bilinear. The other axis keeps its
+// tolerance, so a slab that is coarse along x and fine along y still merges
+// its nodes along x with a neighbour's within 1/DivX. An axis whose spacing is
+// at least four times its plain tolerance keeps it unchanged.
+Tol ToleranceCap(const Slab& s, int nodes_per_side) {
+    struct Step {
+        double x, y;
+    };
+    auto step = [&s](int from, int to, double steps) {
+        return Step{(s.x[size_t(to)] - s.x[size_t(from)]) / steps,
+                    (s.y[size_t(to)] - s.y[size_t(from)]) / steps};
+    };
+    const double along_xi = double(nodes_per_side) * s.div_x;
+    const double along_eta = double(nodes_per_side) * s.div_y;
+    const Step xi_p1p2 = step(0, 1, along_xi), xi_p4p3 = step(3, 2, along_xi);
+    const Step eta_p1p4 = step(0, 3, along_eta), eta_p2p3 = step(1, 2, along_eta);
+    const Step at_corner[4][2] = {
+        {xi_p1p2, eta_p1p4}, {xi_p1p2, eta_p2p3}, {xi_p4p3, eta_p2p3}, {xi_p4p3, eta_p1p4}};
+
+    Tol cap{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    auto keep_apart = [&cap](double dx, double dy) {
+        dx = std::fabs(dx);
+        dy = std::fabs(dy);
+        if (!(dx > 0 || dy > 0)) return; // a collapsed side caps nothing
+        if (dx >= dy)
+            cap.x = std::fmin(cap.x, 0.25 * dx);
+        else
+            cap.y = std::fmin(cap.y, 0.25 * dy);
+    };
+    for (const auto& [a, b] : at_corner) {
+        keep_apart(a.x, a.y);
+        keep_apart(b.x, b.y);
+        keep_apart(a.x + b.x, a.y + b.y);
+        keep_apart(a.x - b.x, a.y - b.y);
+    }
+    return cap;
+}
+
+Tol Capped(double tx, double ty, Tol cap) {
+    return Tol{std::fmin(tx, cap.x), std::fmin(ty, cap.y)};
 }
 
 bool Meshed(const Slab& s) {
-    return s.div_x >= 1 && s.div_y >= 1;
+    return slab_elements(s.div_x, s.div_y) > 0;
 }
 
 // Cell sides of the node index: at least twice the largest x and y
-// tolerance of the run, and no smaller than the finest grid spacing, so that
-// a cell holds about one node.
+// tolerance of the run, and no smaller than the finest grid spacing along the
+// same axis, so that a cell holds about one node.
 void CellSides(const std::vector<Slab>& slabs, int order, double& cx, double& cy) {
-    double tx = 0, ty = 0, spacing = std::numeric_limits<double>::infinity();
+    double tx = 0, ty = 0;
+    double spacing_x = std::numeric_limits<double>::infinity(), spacing_y = spacing_x;
     for (const Slab& s : slabs) {
         if (!Meshed(s)) continue;
-        const double cap = ToleranceCap(s, order);
+        const Tol cap = ToleranceCap(s, order);
         const Tol t = Capped(1.0 / s.div_x, 1.0 / s.div_y, cap);
         tx = std::fmax(tx, t.x);
         ty = std::fmax(ty, t.y);
-        spacing = std::fmin(spacing, 4 * cap);
+        spacing_x = std::fmin(spacing_x, 4 * cap.x);
+        spacing_y = std::fmin(spacing_y, 4 * cap.y);
     }
-    const auto side = [spacing](double t) {
+    const auto side = [](double t, double spacing) {
         const double c = std::isfinite(spacing) ? std::fmax(2 * t, spacing) : 2 * t;
         return (c > 0 && std::isfinite(c)) ? c : 1.0;
     };
-    cx = side(tx);
-    cy = side(ty);
+    cx = side(tx, spacing_x);
+    cy = side(ty, spacing_y);
 }
 
 void AddNodeIfNew(TMatriz& nos, NodeIndex& index, double x, double y, Tol t) {
@@ -309,7 +337,7 @@ void MeshQuadratic(const std::vector<Slab>& slabs, TMatriz& nos, TMatrizI& elem,
     for (const Slab& s : slabs) {
         if (!Meshed(s)) continue;
         const SlabMap map(s);
-        const double cap = ToleranceCap(s, 2);
+        const Tol cap = ToleranceCap(s, 2);
         for (int32_t j = 1; j <= 2 * s.div_y + 1; ++j) {
             if (j % 2 == 1) {
                 // Corner nodes and the mid-sides of the element sides along xi.
@@ -374,6 +402,8 @@ void TForm2::GeradorMalha(TObject* Sender) {
     model.H = std::move(h);
     model.NNOS = int32_t(model.NOS.size());
     model.NELEM = int32_t(model.ELEM.size());
+    // The elements at the typed node of the influence surface are those of this mesh.
+    Form1->fill_element_list(true);
 
     Form1->DesenhoMalha(Sender);
     Form1->DesenhoLajes(Sender);

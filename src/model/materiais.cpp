@@ -160,13 +160,16 @@ void TForm4::btInserirClick(TObject* Sender) {
         // names no slab.
         const int k = cmbLaje->ItemIndex();
         if (k >= 0 && k + 1 <= slabs.RowCount() - 2) {
-            // Elements are numbered slab by slab in table order, DivX·DivY per slab.
+            // Elements are numbered slab by slab in table order, as the mesh
+            // generator numbers them.
+            auto elements = [&slabs](int r) {
+                return slab_elements(StrToInt(slabs.Cells(kColDivX, r)),
+                                     StrToInt(slabs.Cells(kColDivY, r)));
+            };
             int64_t first = 0;
             for (int r = 1; r <= k; ++r)
-                first += int64_t(StrToInt(slabs.Cells(kColDivX, r))) *
-                         StrToInt(slabs.Cells(kColDivY, r));
-            const int64_t count = int64_t(StrToInt(slabs.Cells(kColDivX, k + 1))) *
-                                  StrToInt(slabs.Cells(kColDivY, k + 1));
+                first += elements(r);
+            const int64_t count = elements(k + 1);
             append_numbered_rows(
                 *GridMateriais, std::max<int64_t>(first, 0),
                 std::min<int64_t>(first + count - 1, int64_t(Form1->model.NELEM) - 1), values);

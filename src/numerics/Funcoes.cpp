@@ -177,9 +177,9 @@ void MULTVS(TVetorE& Y, TVetorI MAL, TVetorI MAC, TVetorE MAV, TVetorE X, int32_
                  count_of(LINS));
 }
 
-void SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
-                   TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO,
-                   const SolverReport& report) {
+std::string SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
+                          TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO,
+                          const SolverReport& report) {
     report("Início da resolução do sistema linear: " + TimeToStr(Now()));
 
     const size_t n = count_of(LIN);
@@ -282,8 +282,13 @@ void SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVe
         ++J;
         report("Iteração " + IntToStr(J) + "--> erro = " + FloatToStr(ERRO));
     }
-    if (J >= cap && ERRO > PRECISAO) report("Limite de iterações atingido: " + IntToStr(cap));
+    std::string capped;
+    if (J >= cap && ERRO > PRECISAO) {
+        capped = "Limite de iterações atingido: " + IntToStr(cap);
+        report(capped);
+    }
     report("Fim da resolução do sistema linear: " + TimeToStr(Now()));
+    return capped;
 }
 
 // ------------------------------------------------------------------ others

@@ -72,13 +72,15 @@ using SolverReport = std::function<void(const std::string& line)>;
 // residual that vanishes (exactly, or below the smallest normal double) ends
 // the solve with the current X instead of running into 0/0. The report lines
 // go to `report`: the start time, one line per iteration with its relative
-// step, the cap when reached, the end time.
+// step, the cap when reached, the end time. Returns the cap's line when the
+// cap ended the solve, else an empty text: a solve stopped short of the
+// tolerance must not look converged where the caller reports its run.
 //
 // The list is taken by reference: the solve never writes it and copying
 // millions of entries buys nothing; Y is a private copy, so X may be Y.
-void SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
-                   TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO,
-                   const SolverReport& report);
+std::string SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
+                          TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO,
+                          const SolverReport& report);
 
 // ------------------------------------------------------------------ others
 

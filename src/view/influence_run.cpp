@@ -42,14 +42,21 @@ void TForm1::fill_element_list(bool keep_choice) {
     cmbElemento->SetItemIndex(0);
     element_list_mesh_version = model.MESHVERSION;
     element_list_node_text = txtNo->Text();
-    if (txtNo->Text().empty() || model.NELEM <= 0) return;
-    const int32_t N = StrToInt(txtNo->Text());
-    for (const int32_t e : holding_elements(model.ELEM, model.NELEM, element_nodes(), N))
-        cmbElemento->Items().Add(IntToStr(e));
-    if (keep_choice) {
-        const int k = cmbElemento->Items().IndexOf(chosen);
-        if (k > 0) cmbElemento->SetItemIndex(k);
+    if (!txtNo->Text().empty() && model.NELEM > 0) {
+        // Typing a node converts it at once; a refill for a new mesh finds
+        // the text as it was typed and lists "média" only for a text that is
+        // no whole number (the run then meets the conversion error).
+        int N = -1;
+        if (keep_choice)
+            TryStrToInt(txtNo->Text(), N);
+        else
+            N = StrToInt(txtNo->Text());
+        for (const int32_t e : holding_elements(model.ELEM, model.NELEM, element_nodes(), N))
+            cmbElemento->Items().Add(IntToStr(e));
     }
+    // The choice stays as long as it is listed; an element that no longer
+    // holds the node leaves no choice at all, never a silent "média".
+    if (keep_choice) cmbElemento->SetItemIndex(cmbElemento->Items().IndexOf(chosen));
 }
 
 void TForm1::take_influence_choice() {
@@ -82,10 +89,13 @@ void TForm1::btCalcularSuperficieClick(TObject* Sender) {
     // A text typed into either list that is not one of its items chooses nothing.
     const int variable = cmbVariavelM->ItemIndex();
     if (variable < 0 || variable >= influence_variables) return;
-    if (cmbElemento->ItemIndex() < 0) return;
     // A list filled for another mesh (or node) names other elements.
     if (element_list_mesh_version != model.MESHVERSION || element_list_node_text != txtNo->Text())
         fill_element_list(true);
+    if (cmbElemento->ItemIndex() < 0) {
+        MessageDlg("Calcular superfície para qual elemento???", mtWarning, mbOK | mbCancel, 0);
+        return;
+    }
     if (!stiffness_list_fits()) return;
     take_influence_choice();
     {
@@ -149,10 +159,13 @@ void TForm1::EsforcosPlacaAdjointMethod(TObject*) {
         restrain_unknown(model, restrained, node, component);
     });
     impose_supports(model, restrained);
-    solve_adjoint_rows(surface, model, results.RES, restrained);
+    const std::vector<std::string> capped =
+        solve_adjoint_rows(surface, model, results.RES, restrained);
 
     const TDateTime solved = Now();
     const long long elapsed = MilliSecondsBetween(Now(), T1);
+    for (const std::string& line : capped)
+        report_line(line);
     report_line("Sistema de equações resolvido: " + TimeToStr(solved) + " (" + IntToStr(elapsed) +
                 " ms)");
 

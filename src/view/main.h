@@ -261,11 +261,15 @@ class TForm1 : public TForm {
     // RES holds an influence surface of the current mesh (see InfluenceSurface).
     bool surface_exists() const;
     // cmbElemento lists the elements holding the node typed in txtNo on the mesh of
-    // element_list_mesh_version; a list of another mesh is refilled before a run.
+    // element_list_mesh_version: the mesh generator refills it for every new mesh, and
+    // a list of another mesh is refilled before a run.
     int64_t element_list_mesh_version = -1;
     std::string element_list_node_text;
-    // Refills cmbElemento ("média", then the elements holding the typed node); with
-    // keep_choice the item of the same text stays selected when it is still listed.
+    // Refills cmbElemento ("média", then the elements holding the typed node). Without
+    // keep_choice (the node was typed) "média" is selected and a node text that is no
+    // whole number raises the conversion error; with keep_choice (a new mesh) nothing
+    // raises and the item of the same text stays selected when it is still listed, else
+    // no item is, so that the run asks for the element instead of taking another.
     void fill_element_list(bool keep_choice);
     // The choices of the run in progress, taken at its click, so that typing while the
     // run processes pending events cannot mix two nodes or two forces in one run.

@@ -146,9 +146,10 @@ void TForm1::EsforcosPlaca(TObject* Sender) {
 
     const TDateTime T1 = Now();
     report_line("Resolvendo sistema de equações...");
-    solve_plate(results.RES, model);
+    const std::string capped = solve_plate(results.RES, model);
     const TDateTime solved = Now();
     const long long elapsed = MilliSecondsBetween(Now(), T1);
+    if (!capped.empty()) report_line(capped);
     report_line("Sistema de equações resolvido: " + TimeToStr(solved) + " (" + IntToStr(elapsed) +
                 " ms)");
 

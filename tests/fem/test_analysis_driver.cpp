@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "fem/event_backend.h"
+#include "fem/solve.h"
 #include "support/app_fixture.h"
 #include "support/builders.h"
+#include "support/files.h"
 
 using namespace builders;
 
@@ -102,6 +104,29 @@ TEST_F(AnalysisDriver, SolveLineGivesTheElapsedMilliseconds) {
     const std::string ms = rest.substr(10, rest.size() - 14);
     EXPECT_FALSE(ms.empty());
     EXPECT_EQ(ms.find_first_not_of("0123456789"), std::string::npos) << ms;
+}
+
+// A clamped 8-node plate with L/h = 1e5 and a tolerance that no relative step
+// meets: the solve stops at the iteration cap (10 per unknown), and the report
+// says so where the run's solve lines are, as the solver report file does.
+TEST_F(AnalysisDriver, SolveStoppedByTheIterationCapSaysSoInTheReport) {
+    UseTempDir();
+    UseQuadratic(true);
+    InsertRectangle(0, 0, 10, 10, 4, 4, 1e-4);
+    MaterialOfSlab(0, "3E7", "0.2");
+    Clamped();
+    SpreadLoads(0, Form1->model.NELEM - 1, "1");
+    SetTolerance("0");
+    RunPlate();
+    const std::string cap_line =
+        "Limite de iterações atingido: " + std::to_string(10 * 3 * Form1->model.NNOS);
+    ASSERT_EQ(Lines().size(), 12u);
+    EXPECT_EQ(Lines()[7], "Resolvendo sistema de equações...");
+    EXPECT_EQ(Lines()[8], cap_line);
+    EXPECT_EQ(Lines()[9].rfind("Sistema de equações resolvido: ", 0), 0u) << Lines()[9];
+    const std::vector<std::string> report = CrLfLines(ReadBytes(SOLVER_REPORT_FILE));
+    ASSERT_GE(report.size(), 2u);
+    EXPECT_EQ(report[report.size() - 2], cap_line);
 }
 
 // A load that does not convert ends the run in the standard error box; the

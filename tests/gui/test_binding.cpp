@@ -174,7 +174,12 @@ TEST_F(Binding, LabelledEditsCarryTheirLabelAboveOrOnTheLeft) {
     form->txtNoI->SetLeft(40);
     EXPECT_EQ(above->geometry().left(), 40);
     form->txtNoI->SetLabelPosition(lpLeft);
-    EXPECT_EQ(above->geometry().right() + 1 + form->txtNoI->LabelSpacing, 40);
+    // Wider than the 37 pixels on the edit's left: the caption starts at the
+    // parent's edge, whole, and runs under the edit.
+    ASSERT_GT(above->width(), 37);
+    EXPECT_EQ(above->geometry().left(), 0);
+    form->txtNoI->SetLeft(120);
+    EXPECT_EQ(above->geometry().right() + 1 + form->txtNoI->LabelSpacing, 120);
 
     // The label's own font and colour, over the edit's; the wider bold caption
     // still ends at the edit.
@@ -279,6 +284,20 @@ TEST_F(Binding, TypingAndClickingReachTheLayer) {
     EXPECT_TRUE(qif->isChecked());
     EXPECT_TRUE(form->rbtQIF->Checked());
     EXPECT_EQ(log(), (Log{"rbtQIF"}));
+}
+
+// A long number set by the program reads from its first digit, not as its
+// last digits at the edit's right end; typing keeps the user's cursor.
+TEST_F(Binding, EditSetByCodeShowsItsTextFromTheStart) {
+    QLineEdit* edit = Widget<QLineEdit>(*form->txtF); // 61 design pixels wide
+    form->txtF->SetText("6672.30402051503");
+    ASSERT_GT(edit->fontMetrics().horizontalAdvance(edit->text()), edit->width());
+    EXPECT_EQ(edit->cursorPosition(), 0);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, "7");
+    EXPECT_EQ(form->txtF->Text(), "6672.304020515037");
+    EXPECT_EQ(edit->cursorPosition(), 17);
 }
 
 TEST_F(Binding, HandlerThatRewritesTheEditShowsItsText) {

@@ -121,6 +121,25 @@ TEST(GLControl, MouseInDesignPixelsFromTheTopLeftCorner) {
     EXPECT_EQ(view->mouse, expected);
 }
 
+// Side buttons (back, forward) and any further button reach no handler: on
+// the plate view they would otherwise count as the left button and zoom.
+TEST(GLControl, OnlyTheThreeButtonsAreReported) {
+    ShownForm<ViewWindow> view;
+    QWidget* gl = tqt::WidgetOf(*view->GLArea1);
+    for (Qt::MouseButton b : {Qt::BackButton, Qt::ForwardButton, Qt::ExtraButton3}) {
+        QTest::mousePress(gl, b, {}, QPoint(100, 100));
+        QTest::mouseRelease(gl, b, {}, QPoint(100, 100));
+    }
+    QTest::mousePress(gl, Qt::MiddleButton, {}, QPoint(10, 20));
+    QTest::mouseRelease(gl, Qt::MiddleButton, {}, QPoint(10, 20));
+    using E = ViewWindow::Event;
+    std::vector<E> presses;
+    for (const E& e : view->mouse)
+        if (e.kind != 'm') presses.push_back(e);
+    const std::vector<E> expected = {{'d', mbMiddle, ssMiddle, 10, 20}, {'u', mbMiddle, 0, 10, 20}};
+    EXPECT_EQ(presses, expected);
+}
+
 TEST(GLControl, ScaledControlStillReportsDesignPixels) {
     tqt::SetDesignScaleForTesting(0.8);
     {

@@ -21,6 +21,7 @@
 #include "model/veiculotipo.h"
 #include "platform/qt/qt_access.h"
 #include "platform/rtl.h"
+#include "program_windows.h"
 #include "view/main.h"
 
 namespace {
@@ -40,20 +41,14 @@ const Rgb face{105, 105, 105};       // 0.41
 class PlateFrames : public ::testing::Test {
   protected:
     void SetUp() override {
-        Application->DestroyForms();
-        SetDecimalSeparator('.');
-        CreateTessaronForms();
-        Form1->OnShow = nullptr; // no modal About window in the tests
+        gui::CreateProgramWindows();
         Form1->Show();
         view = tqt::WidgetOf(*Form1->GLArea1);
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tqt::WidgetOf(*Form1)));
         ASSERT_EQ(Frame().size(), QSize(750, 750)); // one device pixel per design pixel
     }
-    void TearDown() override {
-        DestroyTessaronForms();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void TearDown() override { gui::DestroyProgramWindows(); }
 
     QImage Frame() { return tqt::GrabFrame(*Form1->GLArea1); }
 

@@ -3,6 +3,7 @@
 // surfaces of an earlier mesh, the run lock, and conversion errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -117,6 +118,30 @@ TEST_F(SurfaceRun, ReportLinesOfARun) {
     EXPECT_FALSE(TForm1::analysis_running);
 }
 
+// Each adjoint solve that the iteration cap stops says so among the run's
+// solve lines (a clamped 8-node plate with L/h = 1e5 and a tolerance of 0).
+TEST_F(SurfaceRun, SolvesStoppedByTheIterationCapSaySoInTheReport) {
+    using namespace builders;
+    UseQuadratic(true);
+    InsertRectangle(0, 0, 10, 10, 4, 4, 1e-4);
+    MaterialOfSlab(0, "3E7", "0.2");
+    Clamped();
+    SetTolerance("0");
+    Run(NodeAt(5, 5));
+    const std::vector<std::string> lines = MemoLines();
+    const auto solving = std::find(lines.begin(), lines.end(), "Resolvendo sistema de equações...");
+    ASSERT_NE(solving, lines.end());
+    const std::string cap_line =
+        "Limite de iterações atingido: " + std::to_string(10 * 3 * Form1->model.NNOS);
+    auto line = solving + 1;
+    while (line != lines.end() && *line == cap_line)
+        ++line;
+    EXPECT_GE(line - solving - 1, 1);
+    EXPECT_LE(line - solving - 1, Form1->surface.NRESADJOINT); // one line per capped row at most
+    ASSERT_NE(line, lines.end());
+    EXPECT_EQ(line->rfind("Sistema de equações resolvido: ", 0), 0u) << *line;
+}
+
 TEST_F(SurfaceRun, EmptiedNodeLeavesOnlyMedia) {
     SmallDeck();
     Form1->txtNo->SetText("4");
@@ -190,26 +215,49 @@ TEST_F(SurfaceRun, ANewMeshOfTheSameSizeMakesTheSurfaceStale) {
     EXPECT_TRUE(Form1->surface_exists());
 }
 
-TEST_F(SurfaceRun, ElementListOfAnotherMeshIsRefilledBeforeTheRun) {
-    SmallDeck();
-    Form1->txtNo->SetText("1"); // a node on the side y = 0 of the 4-node mesh
-    const std::vector<std::string> before = Items(Form1->cmbElemento);
-    ASSERT_EQ(before, ElementList(ElementsAt(1)));
-    Form1->cmbElemento->SetItemIndex(2);
-    const std::string chosen = Form1->cmbElemento->Text();
+// Every new mesh refills the element list for the typed node at once. A chosen
+// element that still holds the node stays chosen; one that no longer does
+// leaves no choice, and the run asks for one instead of taking "média".
+TEST_F(SurfaceRun, ElementListFollowsEveryNewMeshAndNoChoiceChangesSilently) {
+    const int centre = SmallDeck();
+    Form1->txtNo->SetText(std::to_string(centre));
+    ASSERT_EQ(Items(Form1->cmbElemento), ElementList({0, 1, 2, 3}));
+    Form1->cmbElemento->SetItemIndex(3); // element 2
+
+    // A slab appended elsewhere renumbers nothing before it: the choice stays.
+    builders::InsertRectangle(10, 0, 12, 2, 2, 2, 0.1);
+    builders::MaterialOfSlab(1, "10000", "0.3");
+    EXPECT_EQ(Items(Form1->cmbElemento), ElementList({0, 1, 2, 3}));
+    EXPECT_EQ(Form1->cmbElemento->Text(), "2");
 
     // The 8-node mesh numbers its nodes otherwise; the supports go with the order.
     builders::UseQuadratic(true);
     Headless().Take(); // "Reinserir condições de contorno!!!"
     Headless().Take(); // "Reinserir carregamento!!!"
-    builders::HardSimpleSupport();
+    builders::HardSimpleSupport(0);
+    builders::HardSimpleSupport(1);
+    const std::vector<int> now = ElementsAt(centre);
+    ASSERT_EQ(std::find(now.begin(), now.end(), 2), now.end()) << "another node in this mesh";
+    EXPECT_EQ(Items(Form1->cmbElemento), ElementList(now));
+    EXPECT_EQ(Form1->cmbElemento->ItemIndex(), -1);
+    EXPECT_EQ(Form1->cmbElemento->Text(), "");
+
+    Form1->Memo->Lines().Add("anterior");
     Form1->btCalcularSuperficie->Click();
-    EXPECT_EQ(Items(Form1->cmbElemento), ElementList(ElementsAt(1)));
-    EXPECT_NE(Items(Form1->cmbElemento), before) << "node 1 lies elsewhere in the 8-node mesh";
+    ExpectWarning("Calcular superfície para qual elemento???");
+    EXPECT_EQ(MemoLines(), std::vector<std::string>{"anterior"});
+    EXPECT_FALSE(Form1->surface_exists());
+
+    Form1->cmbElemento->SetItemIndex(1);
+    Form1->btCalcularSuperficie->Click();
     EXPECT_TRUE(Form1->surface_exists());
-    // The element chosen before stays chosen when it still holds the node.
-    const int k = Form1->cmbElemento->Items().IndexOf(chosen);
-    EXPECT_EQ(Form1->cmbElemento->ItemIndex(), k > 0 ? k : 0);
+    EXPECT_EQ(Form1->cmbElemento->Text(), std::to_string(now[0]));
+
+    // "média" stays "média", also on an empty mesh.
+    Form1->cmbElemento->SetItemIndex(0);
+    Form2->btLimpar->Click();
+    EXPECT_EQ(Items(Form1->cmbElemento), std::vector<std::string>{"média"});
+    EXPECT_EQ(Form1->cmbElemento->ItemIndex(), 0);
 }
 
 TEST_F(SurfaceRun, TypedTextsThatAreNoItemsStartNoRunAndNameNoFile) {
@@ -218,6 +266,7 @@ TEST_F(SurfaceRun, TypedTextsThatAreNoItemsStartNoRunAndNameNoFile) {
     Form1->Memo->Lines().Add("anterior");
     Form1->cmbElemento->UserType("3x");
     Form1->btCalcularSuperficie->Click();
+    ExpectWarning("Calcular superfície para qual elemento???");
     EXPECT_EQ(MemoLines(), std::vector<std::string>{"anterior"});
 
     Form1->cmbElemento->SetItemIndex(0);

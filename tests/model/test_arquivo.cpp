@@ -405,7 +405,8 @@ TEST_F(Arquivo, NovoEmptiesTheProjectAndLeavesOptionsVehicleAndInfluenceSurface)
 }
 
 // A file that fails to open shows the error box and leaves a project without a
-// file, with every table keeping its trailing blank row.
+// file, with every table keeping its trailing blank row. A file that ends inside
+// a table keeps the rows of that table it holds, and no more.
 TEST_F(Arquivo, BrokenFilesEndInTheErrorBoxAndLeaveAUsableProjectWithoutFile) {
     BuildFullProject();
     SaveAs("bom.txt");
@@ -420,27 +421,32 @@ TEST_F(Arquivo, BrokenFilesEndInTheErrorBoxAndLeaveAUsableProjectWithoutFile) {
         const char* name;
         std::vector<std::string> lines;
         int tables_read; // tables filled before the failure
+        int rows_kept;   // data rows of the next table, kept from a file that ends in it
     };
     auto with = [&](size_t i, const std::string& text) {
         auto l = lines;
         l[i] = text;
         return l;
     };
+    auto first = [&](size_t n) {
+        return std::vector<std::string>(lines.begin(), lines.begin() + long(n));
+    };
+    const int rest_of_file = int(lines.size() - materials_count - 2); // after the header line
     const std::vector<Case> cases = {
-        {"count that is no number", with(materials_count, "12x"), 1},
-        {"count below 2", with(materials_count, "1"), 1},
-        {"count 0", with(materials_count, "0"), 1},
-        {"negative count", with(materials_count, "-3"), 1},
-        {"cut short inside the materials",
-         std::vector<std::string>(lines.begin(), lines.begin() + long(materials_count) + 10), 1},
-        {"cut short after the slabs", std::vector<std::string>(lines.begin(), lines.begin() + 7),
-         1},
-        {"wild count", with(materials_count, "2000000000"), 1},
+        {"count that is no number", with(materials_count, "12x"), 1, 0},
+        {"count below 2", with(materials_count, "1"), 1, 0},
+        {"count 0", with(materials_count, "0"), 1, 0},
+        {"negative count", with(materials_count, "-3"), 1, 0},
+        {"cut short inside the materials", first(materials_count + 10), 1, 8},
+        {"cut short after the materials header", first(materials_count + 2), 1, 0},
+        {"cut short after the slabs", first(7), 1, 0},
+        {"cut short inside the slabs", first(6), 0, 1},
+        {"wild count", with(materials_count, "2000000000"), 1, rest_of_file},
         {"slab that does not mesh",
          with(5, "*L1          *0          *0          *500          *0"
                  "          *500          *150          *0          *150"
                  "          *2.5          *10          *10"),
-         0},
+         0, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -450,12 +456,21 @@ TEST_F(Arquivo, BrokenFilesEndInTheErrorBoxAndLeaveAUsableProjectWithoutFile) {
         EXPECT_EQ(Form1->Caption(), "Novo");
         const Snapshot now = Capture();
         for (int t = 0; t < 5; ++t) {
+            const size_t i = size_t(t);
             if (t < c.tables_read) {
-                EXPECT_EQ(now.tables[size_t(t)], good.tables[size_t(t)]) << "table " << t;
-            } else if (t > 0) { // the slab table of the unmeshable case holds its row
-                EXPECT_EQ(now.row_counts[size_t(t)], 2) << "table " << t;
+                EXPECT_EQ(now.tables[i], good.tables[i]) << "table " << t;
+            } else if (t == c.tables_read) {
+                EXPECT_EQ(now.row_counts[i], c.rows_kept + 2) << "table " << t;
+                // Cut from the good file: the kept rows are its first ones.
+                if (c.lines.size() < lines.size()) {
+                    EXPECT_EQ(now.tables[i], Rows(good.tables[i].begin(),
+                                                  good.tables[i].begin() + c.rows_kept + 1))
+                        << "table " << t;
+                }
+            } else {
+                EXPECT_EQ(now.row_counts[i], 2) << "table " << t;
             }
-            EXPECT_TRUE(TrailingRowBlank(Tables()[size_t(t)])) << "table " << t;
+            EXPECT_TRUE(TrailingRowBlank(Tables()[i])) << "table " << t;
         }
         // "Salvar" now asks for a name instead of overwriting the broken file.
         Headless().files.push_back(std::nullopt);
@@ -465,6 +480,28 @@ TEST_F(Arquivo, BrokenFilesEndInTheErrorBoxAndLeaveAUsableProjectWithoutFile) {
         Open("bom.txt");
         EXPECT_EQ(Capture(), good);
     }
+}
+
+// A slab count of 4 with one slab row and then the end of the file: the error
+// box, then the slab row in the table, meshed, and no blank rows beyond it.
+TEST_F(Arquivo, FileCutShortInsideATableKeepsTheRowsItHolds) {
+    ShowInputWindows();
+    InsertDefaultSlab();
+    SaveAs("bom.txt");
+    auto lines = CrLfLines(ReadBytes("bom.txt"));
+    ASSERT_EQ(lines[3], "3");
+    lines[3] = "4";
+    lines.resize(6);
+    WriteBytes("curto.txt", CrLf(lines));
+    Open("curto.txt");
+    ExpectError();
+    EXPECT_EQ(Form1->Caption(), "Novo");
+    EXPECT_EQ(Form2->GridLajes->RowCount(), 3);
+    EXPECT_EQ(Form2->GridLajes->Cells(0, 1), "L1");
+    EXPECT_TRUE(TrailingRowBlank(Form2->GridLajes));
+    EXPECT_EQ(Form1->model.NNOS, 121);
+    EXPECT_EQ(Form1->model.NELEM, 100);
+    EXPECT_EQ(Form4->cmbLaje->Items().Items(), (std::vector<std::string>{"L1"}));
 }
 
 TEST_F(Arquivo, MissingFileAndUnwritablePathEndInTheErrorBox) {

@@ -233,19 +233,30 @@ TEST_F(Malha, CellThatDoesNotConvertLeavesAnEmptyMeshAndNoRedraw) {
 TEST_F(Malha, SmallSlabsKeepTheirNodesDistinct) {
     const SlabRow a{0, 0, 0.5, 0, 0.5, 0.5, 0, 0.5};
     const SlabRow b{0.5, 0, 1, 0, 1, 0.5, 0.5, 0.5};
-    for (bool quadratic : {false, true}) {
-        Mesh({a, b}, quadratic);
-        ExpectConsistent();
-        EXPECT_EQ(Form1->model.NNOS, quadratic ? 661 : 231);
-        const int nodes = quadratic ? 8 : 4;
+    // A rhombus whose four sides all run mostly along x: its nodes across the
+    // diagonal differ in y only.
+    SlabRow rhombus{0, 0, -0.81, 0.59, -1.6, 0, -0.81, -0.59};
+    rhombus.div_x = rhombus.div_y = "1";
+    auto expect_distinct_element_nodes = [](int nodes) {
         for (const auto& e : Form1->model.ELEM) {
             std::vector<int32_t> sorted(e.begin(), e.end());
             std::sort(sorted.begin(), sorted.end());
             EXPECT_EQ(std::unique(sorted.begin(), sorted.end()) - sorted.begin(), nodes);
         }
+    };
+    for (bool quadratic : {false, true}) {
+        Mesh({a, b}, quadratic);
+        ExpectConsistent();
+        EXPECT_EQ(Form1->model.NNOS, quadratic ? 661 : 231);
+        expect_distinct_element_nodes(quadratic ? 8 : 4);
         ExpectNode(quadratic ? 20 : 10, 0.5, 0);
         EXPECT_EQ(Form1->model.ELEM[100][0],
                   quadratic ? 20 : 10); // shared corner of the second slab
+
+        Mesh({rhombus}, quadratic);
+        ExpectConsistent();
+        EXPECT_EQ(Form1->model.NNOS, quadratic ? 8 : 4);
+        expect_distinct_element_nodes(quadratic ? 8 : 4);
     }
 }
 
@@ -335,6 +346,26 @@ struct Reference {
         }
     }
 };
+
+// A slab fine along y only (spacing 1.5) but coarse along x (spacing 250)
+// keeps its x tolerance of 1/DivX = 0.5: the second slab's side at x = 500.4
+// is merged with the first slab's at x = 500 and the two slabs are joined.
+TEST_F(Malha, EachAxisIsCappedByItsOwnSpacing) {
+    SlabRow a = kFirst, b{500.4, 0, 1000, 0, 1000, 150, 500.4, 150};
+    a.div_x = b.div_x = "2";
+    a.div_y = b.div_y = "100";
+    for (bool quadratic : {false, true}) {
+        Mesh({a, b}, quadratic);
+        const Reference ref({a, b}, quadratic);
+        ExpectConsistent();
+        EXPECT_EQ(Form1->model.NOS, ref.nos) << (quadratic ? "quadratic" : "linear");
+        EXPECT_EQ(Form1->model.ELEM, ref.elem) << (quadratic ? "quadratic" : "linear");
+    }
+    Mesh({a, b});
+    EXPECT_EQ(Form1->model.NNOS, 505);
+    EXPECT_EQ(Form1->model.ELEM[200],
+              (TVetorI{2, 303, 305, 5})); // the first element of the second slab
+}
 
 // Slabs well above the tolerances, touching, overlapping, skewed and rotated,
 // with mixed divisions: the node index must give exactly the plain scan's mesh.

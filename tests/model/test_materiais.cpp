@@ -157,6 +157,31 @@ TEST_F(Materiais, SlabModeGivesTheElementsOfTheChosenSlab) {
     EXPECT_EQ(Numbers(grid()), Seq(0, 99));
 }
 
+// A row whose divisions are below 1 is meshed as no element: the slabs after
+// it are numbered as if it were not there, and the slab mode counts it so.
+TEST_F(Materiais, SlabModeCountsRowsWithoutDivisionsAsNoElements) {
+    struct Case {
+        const char* div_x;
+        const char* div_y;
+    } cases[] = {{"-1", "-1"}, {"-2", "3"}, {"0", "7"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.div_x) + " x " + c.div_y);
+        Form2->btLimpar->Click();
+        Form4->btLimpar->Click();
+        InsertDefaultSlab(c.div_x, c.div_y);
+        InsertDefaultSlab();
+        ASSERT_EQ(Form1->model.NELEM, 100);
+        SlabMode(1);
+        Form4->btInserir->Click();
+        EXPECT_EQ(Numbers(grid()), Seq(0, 99));
+        // The row itself has no element to give a material.
+        Form4->btLimpar->Click();
+        SlabMode(0);
+        Form4->btInserir->Click();
+        EXPECT_EQ(grid()->RowCount(), 2);
+    }
+}
+
 TEST_F(Materiais, SlabModeAddsNothingForNomeATypedNameOrEmptyValues) {
     Form4->rbtLaje->Click();
     Form4->btInserir->Click(); // "Nome": no slab

@@ -125,11 +125,11 @@ class Solver : public ::testing::Test {
     void TearDown() override { SetClockForTesting(nullptr); }
 
     // SOLVEGRADCONJ with its report lines kept, those of the last solve only.
-    static void solve(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
-                      TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO) {
+    static std::string solve(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
+                             TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO) {
         lines_.clear();
-        SOLVEGRADCONJ(X, MAL, MAC, MAV, std::move(Y), LIN, LINS, PRECISAO,
-                      [](const std::string& line) { lines_.push_back(line); });
+        return SOLVEGRADCONJ(X, MAL, MAC, MAV, std::move(Y), LIN, LINS, PRECISAO,
+                             [](const std::string& line) { lines_.push_back(line); });
     }
     // The report as its file holds it: every line ended by CR LF.
     static std::string report_bytes() {
@@ -302,14 +302,17 @@ TEST_F(Solver, IterationCapEndsASolveThatNeverMeetsTheTolerance) {
         for (int j = 0; j < 10; ++j)
             l.add(i, j, 1.0 / (i + j + 1));
     TVetorE x(10);
-    solve(x, l.L, l.C, l.V, TVetorE(10, 1.0), 10, l.size(), 0.0);
+    const std::string capped = solve(x, l.L, l.C, l.V, TVetorE(10, 1.0), 10, l.size(), 0.0);
     const auto lines = report_lines();
     ASSERT_EQ(lines.size(), 1000u + 3u);
     EXPECT_EQ(lines[1000].rfind("Iteração 1000--> erro = ", 0), 0u) << lines[1000];
     EXPECT_EQ(lines[1001], "Limite de iterações atingido: 1000");
     EXPECT_EQ(lines[1002], last_line);
+    EXPECT_EQ(capped, lines[1001]); // what the caller shows where it reports the run
     for (double v : x)
         EXPECT_TRUE(std::isfinite(v));
+    // A solve that meets its tolerance returns no line.
+    EXPECT_EQ(solve(x, l.L, l.C, l.V, TVetorE(10, 1.0), 10, l.size(), 1e-6), "");
 }
 
 TEST_F(Solver, NanInTheMatrixEndsTheLoopAfterItsLine) {
