@@ -255,16 +255,3 @@ void TForm2::DesenhoAux(TObject*) {
 void TForm2::FormClose(TObject*, TCloseAction&) {
     Form1->GLArea1->Invalidate();
 }
-
-void TForm1::CarregacmbLajes(TObject*) {
-    TComboBox* lists[2] = {Form4 ? Form4->cmbLaje : nullptr, Form5 ? Form5->cmbLaje : nullptr};
-    const TStringGrid* grid = Form2->GridLajes;
-    for (TComboBox* list : lists) {
-        if (!list) continue;
-        list->Clear();
-        for (int r = 1; r <= grid->RowCount() - 2; ++r)
-            list->Items().Add(grid->Cells(0, r));
-        if (list->Items().Count() == 0) list->Items().Add("Nome");
-        list->SetItemIndex(0);
-    }
-}

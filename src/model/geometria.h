@@ -3,9 +3,18 @@
 // (absolute), the divisions along P1P2 and P2P3, and the thickness.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/controls.h"
+
+// The elements a slab row is meshed into: DivX·DivY, and none for a row whose
+// divisions are below 1 (the mesh generator gives such a row no node and no
+// element). Element numbers run slab by slab in table order, so every count
+// of elements per slab goes through here.
+inline int64_t slab_elements(int32_t div_x, int32_t div_y) {
+    return div_x >= 1 && div_y >= 1 ? int64_t(div_x) * div_y : 0;
+}
 
 class TForm2 : public TForm {
   public:

@@ -1,4 +1,4 @@
-// The mesh generator: GridLajes -> NOS, ELEM, H, NNOS, NELEM.
+// The mesh generator: GridLajes -> the main window's model NOS, ELEM, H, NNOS, NELEM.
 //
 // Each slab is the image of the square -1 <= xi, eta <= 1 under the bilinear
 // map P1 (-1,-1), P2 (1,-1), P3 (1,1), P4 (-1,1), meshed as a regular grid in
@@ -25,11 +25,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "fem/kernel/element.h"
 #include "model/geometria.h"
 #include "model/node_index.h"
-#include "model/opcoes.h"
 #include "numerics/Funcoes.h"
 #include "platform/dialogs.h"
 #include "platform/memory.h"
@@ -48,7 +49,11 @@ constexpr const char* kTooLarge = "Malha grande demais: a malha não cabe na mem
 constexpr const char* kNotFinite =
     "Coordenadas grandes demais: um ponto da laje não é um número finito!!!";
 
-double ToleranceCap(const Slab& s, int nodes_per_side);
+struct Tol {
+    double x, y;
+};
+
+Tol ToleranceCap(const Slab& s, int nodes_per_side);
 
 // Slab map: coefficients (a0, a1, a2, a3) = MAA * corner values, evaluated as
 // a1*xi + a0*1 + a2*eta + a3*xi*eta.
@@ -78,7 +83,9 @@ struct SlabMap {
         }
         // The smallest tolerance the slab is matched with, and a bound of the
         // sum's rounding (a few roundings of terms up to the coefficients).
-        const double tol = std::fmin(std::fmin(0.5 / s.div_x, 0.5 / s.div_y), ToleranceCap(s, 2));
+        const Tol cap = ToleranceCap(s, 2);
+        const double tol =
+            std::fmin(std::fmin(0.5 / s.div_x, 0.5 / s.div_y), std::fmin(cap.x, cap.y));
         const auto rounding = [](const TVetorE& c) {
             return 16 * DBL_EPSILON *
                    (std::fabs(c[0]) + std::fabs(c[1]) + std::fabs(c[2]) + std::fabs(c[3]));
@@ -140,33 +147,55 @@ std::vector<Slab> ReadSlabs(const TStringGrid& grid, bool strict) {
 // The matching tolerances are lengths derived from the division counts alone
 // (1/DivX, 1/DivY, half that on the 8-node creation rows). On a slab whose
 // grid is finer than that (a slab typed in metres) they would merge distinct
-// nodes of the slab, so they are capped at a quarter of the shortest spacing
-// of the slab's grid nodes; any slab whose spacing is at least four times the
-// plain tolerance keeps it unchanged.
-double ToleranceCap(const Slab& s, int nodes_per_side) {
-    auto len = [&](int a, int b) {
-        return std::hypot(s.x[size_t(b)] - s.x[size_t(a)], s.y[size_t(b)] - s.y[size_t(a)]);
+// nodes of the slab, so each is capped at a quarter of the spacing of the
+// slab's grid nodes along its own axis. The offsets from a grid node to its
+// neighbours (one step along xi or eta, or one along each) each run mostly
+// along x or along y and cap that axis at a quarter of their extent there,
+// which keeps the neighbours apart in that coordinate; the steps are taken at
+// the four corners, since the slab map is bilinear. The other axis keeps its
+// tolerance, so a slab that is coarse along x and fine along y still merges
+// its nodes along x with a neighbour's within 1/DivX. An axis whose spacing is
+// at least four times its plain tolerance keeps it unchanged.
+Tol ToleranceCap(const Slab& s, int nodes_per_side) {
+    struct Step {
+        double x, y;
+    };
+    auto step = [&s](int from, int to, double steps) {
+        return Step{(s.x[size_t(to)] - s.x[size_t(from)]) / steps,
+                    (s.y[size_t(to)] - s.y[size_t(from)]) / steps};
     };
     const double along_xi = double(nodes_per_side) * s.div_x;
     const double along_eta = double(nodes_per_side) * s.div_y;
-    const double spacing[4] = {len(0, 1) / along_xi, len(3, 2) / along_xi, len(0, 3) / along_eta,
-                               len(1, 2) / along_eta};
-    double shortest = std::numeric_limits<double>::infinity();
-    for (double g : spacing)
-        if (g > 0 && g < shortest) shortest = g; // a collapsed side caps nothing
-    return 0.25 * shortest;
+    const Step xi_p1p2 = step(0, 1, along_xi), xi_p4p3 = step(3, 2, along_xi);
+    const Step eta_p1p4 = step(0, 3, along_eta), eta_p2p3 = step(1, 2, along_eta);
+    const Step at_corner[4][2] = {
+        {xi_p1p2, eta_p1p4}, {xi_p1p2, eta_p2p3}, {xi_p4p3, eta_p2p3}, {xi_p4p3, eta_p1p4}};
+
+    Tol cap{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    auto keep_apart = [&cap](double dx, double dy) {
+        dx = std::fabs(dx);
+        dy = std::fabs(dy);
+        if (!(dx > 0 || dy > 0)) return; // a collapsed side caps nothing
+        if (dx >= dy)
+            cap.x = std::fmin(cap.x, 0.25 * dx);
+        else
+            cap.y = std::fmin(cap.y, 0.25 * dy);
+    };
+    for (const auto& [a, b] : at_corner) {
+        keep_apart(a.x, a.y);
+        keep_apart(b.x, b.y);
+        keep_apart(a.x + b.x, a.y + b.y);
+        keep_apart(a.x - b.x, a.y - b.y);
+    }
+    return cap;
 }
 
-struct Tol {
-    double x, y;
-};
-
-Tol Capped(double tx, double ty, double cap) {
-    return Tol{std::fmin(tx, cap), std::fmin(ty, cap)};
+Tol Capped(double tx, double ty, Tol cap) {
+    return Tol{std::fmin(tx, cap.x), std::fmin(ty, cap.y)};
 }
 
 bool Meshed(const Slab& s) {
-    return s.div_x >= 1 && s.div_y >= 1;
+    return slab_elements(s.div_x, s.div_y) > 0;
 }
 
 // The node of a grid point: the lowest earlier node that matches it, or the
@@ -181,6 +210,44 @@ int32_t AddNodeIfNew(TMatriz& nos, NodeIndex& index, double x, double y, Tol t) 
 int32_t Lookup(NodeIndex& index, double x, double y, Tol t) {
     const int32_t z = index.Find(x, y, t.x, t.y);
     return z < 0 ? 0 : z;
+}
+
+// Where an element node lies along one natural direction of its element, as the
+// generator has always computed it (the arithmetic decides which node matches):
+// the element's low side, its high side, or the midpoint from the low side.
+enum Place { low, high, mid };
+
+// Element connectivity of every meshed slab, element by element in the order of
+// the nodes: each element node, at the places `at` (xi, eta) of the element
+// square, takes the lowest-numbered node that matches.
+template <int N>
+void ConnectElements(const std::vector<Slab>& slabs, NodeIndex& index, int order,
+                     const Place (&at)[N][2], TMatrizI& elem, TVetorE& h) {
+    double x, y;
+    for (const Slab& s : slabs) {
+        if (!Meshed(s)) continue;
+        const SlabMap map(s);
+        const double DIVA = 2.0 / s.div_x, DIVB = 2.0 / s.div_y;
+        const Tol t = Capped(DIVA / 2, DIVB / 2, ToleranceCap(s, order));
+        // The same places as fractions of the sides, in half elements.
+        const int64_t nx = 2 * int64_t(s.div_x), ny = 2 * int64_t(s.div_y);
+        for (int32_t j = 1; j <= s.div_y; ++j)
+            for (int32_t k = 1; k <= s.div_x; ++k) {
+                const double xi0 = (k - 1) * DIVA - 1, eta0 = (j - 1) * DIVB - 1;
+                const double xi[3] = {xi0, k * DIVA - 1, xi0 + DIVA / 2};
+                const double eta[3] = {eta0, j * DIVB - 1, eta0 + DIVB / 2};
+                const double u[3] = {Frac(2 * (k - 1), nx), Frac(2 * k, nx), Frac(2 * k - 1, nx)};
+                const double v[3] = {Frac(2 * (j - 1), ny), Frac(2 * j, ny), Frac(2 * j - 1, ny)};
+                TVetorI e(N);
+                for (int c = 0; c < N; ++c) {
+                    const Place a = at[c][0], b = at[c][1];
+                    map.At(xi[a], eta[b], u[a], v[b], x, y);
+                    e[size_t(c)] = Lookup(index, x, y, t);
+                }
+                elem.push_back(std::move(e));
+                h.push_back(s.h);
+            }
+    }
 }
 
 // 4-node elements.
@@ -233,7 +300,7 @@ void MeshQuadratic(const std::vector<Slab>& slabs, TMatriz& nos, TMatrizI& elem,
     for (const Slab& s : slabs) {
         if (!Meshed(s)) continue;
         const SlabMap map(s);
-        const double cap = ToleranceCap(s, 2);
+        const Tol cap = ToleranceCap(s, 2);
         for (int32_t j = 1; j <= 2 * s.div_y + 1; ++j) {
             const double v = Frac(j - 1, 2 * int64_t(s.div_y));
             if (j % 2 == 1) {
@@ -257,38 +324,9 @@ void MeshQuadratic(const std::vector<Slab>& slabs, TMatriz& nos, TMatrizI& elem,
             }
         }
     }
-    for (const Slab& s : slabs) {
-        if (!Meshed(s)) continue;
-        const SlabMap map(s);
-        const double DIVA = 2.0 / s.div_x, DIVB = 2.0 / s.div_y;
-        const Tol t = Capped(DIVA / 2, DIVB / 2, ToleranceCap(s, 2));
-        const int64_t nx = 2 * int64_t(s.div_x), ny = 2 * int64_t(s.div_y);
-        for (int32_t j = 1; j <= s.div_y; ++j)
-            for (int32_t k = 1; k <= s.div_x; ++k) {
-                const double xi0 = (k - 1) * DIVA - 1, eta0 = (j - 1) * DIVB - 1;
-                const double xi1 = k * DIVA - 1, eta1 = j * DIVB - 1;
-                // Fractions in half elements: 2(k - 1), 2k - 1 and 2k along P1P2.
-                const double u0 = Frac(2 * (k - 1), nx), um = Frac(2 * k - 1, nx),
-                             u1 = Frac(2 * k, nx);
-                const double v0 = Frac(2 * (j - 1), ny), vm = Frac(2 * j - 1, ny),
-                             v1 = Frac(2 * j, ny);
-                const double at[8][4] = {{xi0, eta0, u0, v0},
-                                         {xi1, eta0, u1, v0},
-                                         {xi1, eta1, u1, v1},
-                                         {xi0, eta1, u0, v1},
-                                         {xi0 + DIVA / 2, eta0, um, v0},
-                                         {xi1, eta0 + DIVB / 2, u1, vm},
-                                         {xi0 + DIVA / 2, eta1, um, v1},
-                                         {xi0, eta0 + DIVB / 2, u0, vm}};
-                TVetorI e(8);
-                for (int c = 0; c < 8; ++c) {
-                    map.At(at[c][0], at[c][1], at[c][2], at[c][3], x, y);
-                    e[size_t(c)] = Lookup(index, x, y, t);
-                }
-                elem.push_back(std::move(e));
-                h.push_back(s.h);
-            }
-    }
+    static const Place nodes[8][2] = {{low, low}, {high, low}, {high, high}, {low, high},
+                                      {mid, low}, {high, mid}, {mid, high},  {low, mid}};
+    ConnectElements(slabs, index, 2, nodes, elem, h);
 }
 
 // Upper bounds of the mesh of a table: nodes before merging, and elements.
@@ -318,7 +356,7 @@ double Bytes(MeshCounts c) {
 
 // What the mesh in place takes, freed before the next one is built.
 double CurrentBytes() {
-    return Bytes(MeshCounts{double(NOS.size()), double(ELEM.size())});
+    return Bytes(MeshCounts{double(Form1->model.NOS.size()), double(Form1->model.ELEM.size())});
 }
 
 // The counts stay within the 32-bit numbers of nodes, elements and unknowns
@@ -351,7 +389,7 @@ bool TForm2::slab_can_be_meshed(const std::string corners[8], int div_x, int div
     // for nothing here (that run stops at them anyway).
     std::vector<Slab> slabs = ReadSlabs(*GridLajes, false);
     slabs.push_back(added);
-    if (!Fits(Counts(slabs, Form3->rbtQIF->Checked()), CurrentBytes())) {
+    if (!Fits(Counts(slabs, Form1->element_nodes() == quadratic_nodes), CurrentBytes())) {
         MessageDlg(kTooLarge, mtWarning, mbOK | mbCancel, 0);
         return false;
     }
@@ -360,22 +398,23 @@ bool TForm2::slab_can_be_meshed(const std::string corners[8], int div_x, int div
 
 void TForm2::GeradorMalha(TObject* Sender) {
     Form1->CarregacmbLajes(Sender);
+    PlateModel& model = Form1->model;
     // A new mesh: results computed on the old one are no longer shown.
-    ++MESHVERSION;
+    ++model.MESHVERSION;
 
     // Start from an empty, consistent mesh: if a cell does not convert, the
     // run ends here and no half-built mesh is left behind. The old mesh's
     // memory goes first, and counts as free for the new one.
     const double released = CurrentBytes();
-    TMatrizI().swap(ELEM);
-    TVetorE().swap(H);
-    TMatriz().swap(NOS);
-    NNOS = 0;
-    NELEM = 0;
+    TMatrizI().swap(model.ELEM);
+    TVetorE().swap(model.H);
+    TMatriz().swap(model.NOS);
+    model.NNOS = 0;
+    model.NELEM = 0;
     const std::vector<Slab> slabs = ReadSlabs(*GridLajes, true);
+    const int order = Form1->element_nodes();
 
-    const bool quadratic = Form3->rbtQIF->Checked();
-    const MeshCounts counts = Counts(slabs, quadratic);
+    const MeshCounts counts = Counts(slabs, order == quadratic_nodes);
     if (Fits(counts, released)) {
         TMatriz nos;
         TMatrizI elem;
@@ -383,16 +422,18 @@ void TForm2::GeradorMalha(TObject* Sender) {
         nos.reserve(size_t(counts.nodes));
         elem.reserve(size_t(counts.elements));
         h.reserve(size_t(counts.elements));
-        if (Form3->rbtLIF->Checked()) MeshLinear(slabs, nos, elem, h);
-        if (quadratic) MeshQuadratic(slabs, nos, elem, h);
-        NOS = std::move(nos);
-        ELEM = std::move(elem);
-        H = std::move(h);
-        NNOS = int32_t(NOS.size());
-        NELEM = int32_t(ELEM.size());
+        if (order == linear_nodes) MeshLinear(slabs, nos, elem, h);
+        if (order == quadratic_nodes) MeshQuadratic(slabs, nos, elem, h);
+        model.NOS = std::move(nos);
+        model.ELEM = std::move(elem);
+        model.H = std::move(h);
+        model.NNOS = int32_t(model.NOS.size());
+        model.NELEM = int32_t(model.ELEM.size());
     } else {
         MessageDlg(kTooLarge, mtWarning, mbOK | mbCancel, 0);
     }
+    // The elements at the typed node of the influence surface are those of this mesh.
+    Form1->fill_element_list(true);
 
     Form1->DesenhoMalha(Sender);
     Form1->DesenhoLajes(Sender);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "model/input_tables.h"
+#include "platform/rtl.h"
 #include "view/main.h"
 
 TForm8* Form8 = nullptr;
@@ -121,6 +122,26 @@ TForm8::TForm8() : TForm("Form8") {
     btLimparVeiculo->OnClick = [this](TObject* s) { btLimparVeiculoClick(s); };
     btClasse45->OnClick = [this](TObject* s) { btClasse45Click(s); };
     txtAreaDeContato->OnChange = [this](TObject* s) { txtAreaDeContatoChange(s); };
+}
+
+VehicleInput TForm8::read_vehicle(const std::string& position_x,
+                                  const std::string& position_y) const {
+    VehicleInput v;
+    for (int r = 1; r <= GridVeiculo->RowCount() - 2; ++r) {
+        Wheel w;
+        w.P = StrToFloat(GridVeiculo->Cells(3, r));
+        w.X = StrToFloat(GridVeiculo->Cells(1, r));
+        w.Y = StrToFloat(GridVeiculo->Cells(2, r));
+        v.wheels.push_back(w);
+    }
+    v.contact_area = StrToFloat(txtAreaDeContato->Text());
+    v.VTX = StrToFloat(position_x);
+    v.VTY = StrToFloat(position_y);
+    v.A = StrToFloat(txtVeiculoA->Text());
+    v.B = StrToFloat(txtVeiculoB->Text());
+    double q = 0;
+    if (TryStrToFloat(txtCarDist->Text(), q)) v.q = q;
+    return v;
 }
 
 void TForm8::Inicio(TObject*) {

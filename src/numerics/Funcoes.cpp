@@ -16,7 +16,6 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/dialogs.h"
 #include "platform/rtl.h"
 
 namespace {
@@ -178,12 +177,10 @@ void MULTVS(TVetorE& Y, TVetorI MAL, TVetorI MAC, TVetorE MAV, TVetorE X, int32_
                  count_of(LINS));
 }
 
-void SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
-                   TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO) {
-    TextFile report;
-    report.AssignFile(SOLVER_REPORT_FILE);
-    report.Rewrite();
-    report.WriteLn("Início da resolução do sistema linear: " + TimeToStr(Now()));
+std::string SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
+                          TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO,
+                          const SolverReport& report) {
+    report("Início da resolução do sistema linear: " + TimeToStr(Now()));
 
     const size_t n = count_of(LIN);
     const size_t m = count_of(LINS);
@@ -283,17 +280,20 @@ void SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVe
             DK[i] = BETA * DK[i] + ZK[i];
 
         ++J;
-        report.WriteLn("Iteração " + IntToStr(J) + "--> erro = " + FloatToStr(ERRO));
+        report("Iteração " + IntToStr(J) + "--> erro = " + FloatToStr(ERRO));
     }
-    if (J >= cap && ERRO > PRECISAO)
-        report.WriteLn("Limite de iterações atingido: " + IntToStr(cap));
-    report.WriteLn("Fim da resolução do sistema linear: " + TimeToStr(Now()));
-    report.CloseFile();
+    std::string capped;
+    if (J >= cap && ERRO > PRECISAO) {
+        capped = "Limite de iterações atingido: " + IntToStr(cap);
+        report(capped);
+    }
+    report("Fim da resolução do sistema linear: " + TimeToStr(Now()));
+    return capped;
 }
 
 // ------------------------------------------------------------------ others
 
-void INVERSA(TMatriz& MA, int32_t LIN) {
+bool INVERSA(TMatriz& MA, int32_t LIN) {
     const size_t n = count_of(LIN);
     TMatriz MI(n, TVetorE(n));
     ZERADIAG1(MI, LIN, LIN);
@@ -364,12 +364,10 @@ void INVERSA(TMatriz& MA, int32_t LIN) {
         }
     }
 
-    if (ERRO) {
-        MessageDlg("Matriz Singular", mtCustom, mbOK, 0);
-        return;
-    }
+    if (ERRO) return false;
     for (size_t i = 0; i < n; ++i)
         std::copy_n(MI[i].begin(), n, MA[i].begin());
+    return true;
 }
 
 double VERIFICAFORMATOE(const std::string& S) {

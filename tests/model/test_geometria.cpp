@@ -7,6 +7,7 @@
 #include "../support/app_fixture.h"
 #include "model_helpers.h"
 
+using namespace builders;
 using namespace model_test;
 
 namespace {
@@ -36,8 +37,8 @@ TEST_F(Geometria, DefaultsInsertTheDefaultSlab) {
     EXPECT_EQ(Row(grid(), 1),
               (Cells{"L1", "0", "0", "500", "0", "500", "150", "0", "150", "10", "10", "10"}));
     EXPECT_TRUE(TrailingRowBlank(grid()));
-    EXPECT_EQ(NNOS, 121);
-    EXPECT_EQ(NELEM, 100);
+    EXPECT_EQ(Form1->model.NNOS, 121);
+    EXPECT_EQ(Form1->model.NELEM, 100);
     // The fields keep their texts: a second click appends the same slab.
     Form2->btInserir->Click();
     ASSERT_EQ(grid()->RowCount(), 4);
@@ -77,14 +78,14 @@ TEST_F(Geometria, EmptyFieldMakesInsertDoNothing) {
         EXPECT_EQ(grid()->RowCount(), 2) << f->Name();
         f->SetText(keep);
     }
-    EXPECT_EQ(NNOS, 0);
+    EXPECT_EQ(Form1->model.NNOS, 0);
 }
 
 // Every number the mesh needs is converted before the row is added: a field
 // that is no number ends the click in the error box with the table unchanged.
 TEST_F(Geometria, FieldThatIsNoNumberLeavesTheTableUnchanged) {
     Form2->btInserir->Click();
-    ASSERT_EQ(NNOS, 121);
+    ASSERT_EQ(Form1->model.NNOS, 121);
     const auto before = DataRows(grid());
     struct Case {
         TLabeledEdit* field;
@@ -104,7 +105,7 @@ TEST_F(Geometria, FieldThatIsNoNumberLeavesTheTableUnchanged) {
         EXPECT_EQ(Headless().Take().kind, BoxRecord::Error) << c.field->Name() << " " << c.text;
         EXPECT_EQ(DataRows(grid()), before) << c.field->Name();
         EXPECT_TRUE(TrailingRowBlank(grid()));
-        EXPECT_EQ(NNOS, 121);
+        EXPECT_EQ(Form1->model.NNOS, 121);
         c.field->SetText(keep);
     }
 }
@@ -116,7 +117,7 @@ TEST_F(Geometria, FieldThatIsNoNumberLeavesTheTableUnchanged) {
 // beyond it.
 TEST_F(Geometria, SlabThatCannotBeMeshedIsNotAdded) {
     Form2->btInserir->Click();
-    ASSERT_EQ(NNOS, 121);
+    ASSERT_EQ(Form1->model.NNOS, 121);
     const auto before = DataRows(grid());
     struct Case {
         std::vector<const char*> corners;
@@ -150,7 +151,7 @@ TEST_F(Geometria, SlabThatCannotBeMeshedIsNotAdded) {
         EXPECT_EQ(box.text, c.box);
         EXPECT_EQ(DataRows(grid()), before);
         EXPECT_TRUE(TrailingRowBlank(grid()));
-        EXPECT_EQ(NNOS, 121);
+        EXPECT_EQ(Form1->model.NNOS, 121);
     }
     // The finite corner 1E308 itself is a slab like any other.
     Form2->chkRelativaR->SetChecked(false);
@@ -173,7 +174,7 @@ TEST_F(Geometria, RemovingKeepsTheNamesAndMovesTheSlabsUp) {
     EXPECT_EQ(grid()->Cells(9, 1), "2");
     EXPECT_EQ(grid()->Cells(9, 2), "4");
     EXPECT_TRUE(TrailingRowBlank(grid()));
-    EXPECT_EQ(NELEM, 2 * 10 + 4 * 10);
+    EXPECT_EQ(Form1->model.NELEM, 2 * 10 + 4 * 10);
     EXPECT_EQ(Form5->cmbLaje->Items().Items(), (Cells{"L1", "L2"}));
 
     // The last data row.
@@ -181,16 +182,16 @@ TEST_F(Geometria, RemovingKeepsTheNamesAndMovesTheSlabsUp) {
     Form2->btRemover->Click();
     EXPECT_EQ(DataRows(grid()).size(), 1u);
     EXPECT_TRUE(TrailingRowBlank(grid()));
-    EXPECT_EQ(NELEM, 20);
+    EXPECT_EQ(Form1->model.NELEM, 20);
 }
 
 TEST_F(Geometria, RemovingTheTrailingRowRemovesNothingButRemeshes) {
     Form2->btInserir->Click();
-    NNOS = 0; // the regeneration puts it back
+    Form1->model.NNOS = 0; // the regeneration puts it back
     grid()->SelectRow(grid()->RowCount() - 1);
     Form2->btRemover->Click();
     EXPECT_EQ(grid()->RowCount(), 3);
-    EXPECT_EQ(NNOS, 121);
+    EXPECT_EQ(Form1->model.NNOS, 121);
 }
 
 TEST_F(Geometria, ClearingEmptiesTheTableAndTheSlabLists) {
@@ -206,8 +207,8 @@ TEST_F(Geometria, ClearingEmptiesTheTableAndTheSlabLists) {
     Form2->btLimpar->Click();
     EXPECT_EQ(grid()->RowCount(), 2);
     EXPECT_TRUE(TrailingRowBlank(grid()));
-    EXPECT_EQ(NNOS, 0);
-    EXPECT_EQ(NELEM, 0);
+    EXPECT_EQ(Form1->model.NNOS, 0);
+    EXPECT_EQ(Form1->model.NELEM, 0);
     EXPECT_EQ(Form5->cmbLaje->Items().Items(), (Cells{"Nome"}));
     EXPECT_EQ(Form5->cmbLaje->ItemIndex(), 0);
 }
@@ -346,7 +347,7 @@ TEST_F(Geometria, TableStaysWhileAnAnalysisRuns) {
     Form2->btLimpar->Click();
     TForm1::analysis_running = false;
     EXPECT_EQ(Numbers(grid()), (Cells{"L1", "L2"}));
-    EXPECT_EQ(NELEM, 200);
+    EXPECT_EQ(Form1->model.NELEM, 200);
 }
 
 } // namespace
