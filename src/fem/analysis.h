@@ -36,9 +36,13 @@ struct ElementLoad {
 // for the 4-node element, 3 x 3 for the 8-node element, bending and shear alike.
 void element_setup(PlateModel& m, double precision, int n);
 
-// The coordinate list of NELEM elements of n nodes, NELEM 9 n^2 entries of 16
-// bytes, fits in NNULL (32-bit) and in the machine's memory.
+// The coordinate list of NELEM elements of n nodes, NELEM 9 n^2 entries,
+// fits in NNULL (32-bit).
 bool stiffness_list_fits(int32_t NELEM, int n);
+// Bytes that a run sizes for a model of NELEM elements of n nodes and NNOS
+// nodes: the coordinate list (16 bytes an entry), the arrays per element and
+// those per unknown of the load vector and the solve. The results come on top.
+double run_bytes(int32_t NELEM, int32_t NNOS, int n);
 
 // Empties KTL, KTC, KTV (their memory included) and sets NNULL to 0.
 void release_stiffness_list(PlateModel& m);

@@ -3,22 +3,8 @@
 #include <cstdint>
 #include <limits>
 
-#include <unistd.h>
-
 #include "fem/analysis.h"
 #include "fem/kernel/element.h"
-
-namespace {
-
-// Bytes of physical memory of the machine (0 when unknown).
-unsigned long long physical_memory() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page_size = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || page_size <= 0) return 0;
-    return static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(page_size);
-}
-
-} // namespace
 
 void element_setup(PlateModel& m, double precision, int n) {
     m.PRECISAO = precision;
@@ -31,10 +17,15 @@ void element_setup(PlateModel& m, double precision, int n) {
 
 bool stiffness_list_fits(int32_t NELEM, int n) {
     const long long entries = static_cast<long long>(NELEM > 0 ? NELEM : 0) * 9 * n * n;
-    // KTL and KTC take 4 bytes per entry, KTV 8.
-    const unsigned long long bytes = static_cast<unsigned long long>(entries) * 16;
-    const unsigned long long memory = physical_memory();
-    return entries <= std::numeric_limits<int32_t>::max() && (memory == 0 || bytes < memory);
+    return entries <= std::numeric_limits<int32_t>::max();
+}
+
+double run_bytes(int32_t NELEM, int32_t NNOS, int n) {
+    const double elements = NELEM > 0 ? NELEM : 0, unknowns = 3.0 * (NNOS > 0 ? NNOS : 0);
+    // KTL and KTC take 4 bytes per entry, KTV 8; per element E, NI and the
+    // material's first rows; per unknown PZ, RES, the solver's copy of the
+    // load and its five work vectors, and the support flag.
+    return elements * 9 * n * n * 16 + elements * 20 + unknowns * (8 * 8 + 1);
 }
 
 void release_stiffness_list(PlateModel& m) {

@@ -190,8 +190,8 @@ void TForm5::btInserirClick(TObject* Sender) {
                 const double d2 = std::sqrt((x - x2) * (x - x2) + (y - y2) * (y - y2));
                 if (std::fabs(d1 + d2 - d3) / d3 <= t) on_side.push_back(z);
             }
-            int row = append_rows(*GridCContorno, int(on_side.size()));
-            for (int64_t z : on_side) {
+            int row = append_rows(*GridCContorno, int(on_side.size()), flags);
+            for (int64_t z : row < 0 ? std::vector<int64_t>() : on_side) {
                 GridCContorno->SetCells(0, row, IntToStr(z));
                 for (int c = 0; c < 3; ++c)
                     GridCContorno->SetCells(c + 1, row, flags[size_t(c)]);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/controls.h"
 
@@ -52,8 +53,15 @@ class TForm2 : public TForm {
     void DesenhoAux(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& CloseAction);
     // Rebuilds NOS, ELEM, H, NNOS and NELEM from GridLajes for the element
-    // order ticked in Form3, then the mesh and slab lists, and repaints.
+    // order ticked in Form3, then the mesh and slab lists, and repaints. A
+    // table whose mesh does not fit in memory gives a warning box and an
+    // empty mesh.
     void GeradorMalha(TObject* Sender);
+    // Whether the table with one more slab (the eight corner cells as the row
+    // will hold them, absolute, and its divisions) can still be meshed with
+    // the element order ticked: corners that read back as finite numbers and
+    // a mesh that fits. Otherwise a warning box that says why, and false.
+    bool slab_can_be_meshed(const std::string corners[8], int div_x, int div_y);
 };
 
 extern TForm2* Form2;

@@ -150,11 +150,14 @@ void TForm8::Inicio(TObject*) {
 
 void TForm8::btInserirVeiculoClick(TObject* Sender) {
     if (!txtRodaX->Text().empty() && !txtRodaY->Text().empty() && !txtRodaCarga->Text().empty()) {
-        const int r = append_rows(*GridVeiculo, 1);
-        GridVeiculo->SetCells(0, r, "R" + std::to_string(r));
-        GridVeiculo->SetCells(1, r, txtRodaX->Text());
-        GridVeiculo->SetCells(2, r, txtRodaY->Text());
-        GridVeiculo->SetCells(3, r, txtRodaCarga->Text());
+        const std::vector<std::string> values = {txtRodaX->Text(), txtRodaY->Text(),
+                                                 txtRodaCarga->Text()};
+        const int r = append_rows(*GridVeiculo, 1, values);
+        if (r >= 0) {
+            GridVeiculo->SetCells(0, r, "R" + std::to_string(r));
+            for (int c = 1; c <= 3; ++c)
+                GridVeiculo->SetCells(c, r, values[size_t(c - 1)]);
+        }
     }
     Form1->DesenhoVeiculo(Sender);
 }

@@ -268,6 +268,29 @@ void TForm1::TextoLajes(TObject* Sender) {
     }
 }
 
+namespace {
+
+// Digits of the numbers 0 to n - 1 together.
+double label_digits(double n) {
+    double digits = 0;
+    for (double from = 0, to = 10, d = 1; from < n; from = to, to *= 10, ++d)
+        digits += d * (std::fmin(n, to) - from);
+    return digits;
+}
+
+} // namespace
+
+double TForm1::mesh_list_bytes(double nodes, double elements) {
+    // Headless the lists cost nothing. In a real context each element keeps
+    // its face and outline (some 300 bytes), and every character of the node
+    // and element numbers its own copy of the glyph's bitmap (Mesa: about
+    // 2.8 kB a character, measured).
+    if (!GLArea1->MakeCurrent()) return 0;
+    constexpr double kElementBytes = 300, kCharacterBytes = 2800;
+    return elements * kElementBytes +
+           (label_digits(nodes) + label_digits(elements)) * kCharacterBytes;
+}
+
 void TForm1::TextoNos(TObject* Sender) {
     (void)Sender;
     GLArea1->MakeCurrent();

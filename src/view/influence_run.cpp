@@ -3,6 +3,7 @@
 // force (cmbVariavelM). Each run forms the material, the stiffness and every
 // adjoint row again from the current tables, mesh and options. Also the point
 // lookup and the design vehicle's effort on the surface.
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -96,7 +97,12 @@ void TForm1::btCalcularSuperficieClick(TObject* Sender) {
         MessageDlg("Calcular superfície para qual elemento???", mtWarning, mbOK | mbCancel, 0);
         return;
     }
-    if (!stiffness_list_fits()) return;
+    // One adjoint row per element at the node, at least the usual count.
+    int rows = adjoint_row_minimum(element_nodes());
+    if (int N = 0; TryStrToInt(txtNo->Text(), N))
+        rows = std::max<int>(
+            rows, int(holding_elements(model.ELEM, model.NELEM, element_nodes(), N).size()));
+    if (!stiffness_list_fits(rows)) return;
     take_influence_choice();
     {
         // The switch is read once: a change while the run processes pending

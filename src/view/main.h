@@ -169,10 +169,16 @@ class TForm1 : public TForm {
     // after each report line: handlers that would change the model, the mesh
     // or the options, or start another run, test it and do nothing meanwhile.
     static bool analysis_running;
-    // The coordinate list of the chosen element order for NELEM elements,
-    // NELEM 9n^2 entries of 16 bytes, fits in NNULL (32-bit) and in the
-    // machine's memory; otherwise shows a warning box and returns false.
-    bool stiffness_list_fits();
+    // A run of the chosen element order fits: the coordinate list of NELEM
+    // 9n^2 entries in NNULL (32-bit), and the list, the per-element and
+    // per-unknown arrays of the run and either the plate results or
+    // `adjoint_rows` adjoint rows in the memory available (with what the
+    // run frees of the previous one). Otherwise a warning box, and false.
+    bool stiffness_list_fits(int adjoint_rows = 0);
+    // Frees what a run sized and no view shows (the list, PZ, the adjoint
+    // rows, a solution that is no surface): a run that ended in an error
+    // holds no memory.
+    void release_run_arrays();
     // The result-file switch as read at the start of the current run.
     bool run_result_files = false;
     // Nodes per element of the order in use: the order read at the start of
@@ -193,6 +199,7 @@ class TForm1 : public TForm {
 
       private:
         TForm1& form_;
+        int exceptions_; // uncaught when the run started
     };
     // ------------------------------------------------ plate view and display lists
     // Repaints GLArea1: clears to (0.86, 0.86, 0.86) and replays the lists whose view
@@ -210,6 +217,8 @@ class TForm1 : public TForm {
     void GLArea1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void GLArea1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void DesenhoMalha(TObject* Sender); // mesh, then node and element numbers, then the fit
+    // Bytes that DesenhoMalha's lists take for a mesh of that size (0 headless).
+    double mesh_list_bytes(double nodes, double elements);
     void DesenhoLajes(TObject* Sender); // slabs from GridLajes, then their names
     void TextoLajes(TObject* Sender);
     void TextoNos(TObject* Sender);

@@ -3,6 +3,9 @@
 // drivers. Each driver reads what its step needs from the window that holds it,
 // once, and hands numbers to the analysis library.
 #include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <vector>
 
 #include "fem/analysis.h"
 #include "fem/kernel/element.h"
@@ -11,6 +14,7 @@
 #include "model/condicoescontorno.h"
 #include "model/materiais.h"
 #include "model/opcoes.h"
+#include "platform/memory.h"
 #include "platform/rtl.h"
 #include "results/internal_forces.h"
 #include "results/result_files.h"
@@ -18,13 +22,17 @@
 
 bool TForm1::analysis_running = false;
 
-TForm1::RunLock::RunLock(TForm1& form, int nodes, bool files) : form_(form) {
+TForm1::RunLock::RunLock(TForm1& form, int nodes, bool files)
+    : form_(form), exceptions_(std::uncaught_exceptions()) {
     form_.run_element_nodes = nodes;
     form_.run_result_files = files;
     analysis_running = true;
 }
 
 TForm1::RunLock::~RunLock() {
+    // A run ended by an error (a failed allocation among them) gives back
+    // what it sized.
+    if (std::uncaught_exceptions() > exceptions_) form_.release_run_arrays();
     analysis_running = false;
     form_.run_element_nodes = 0;
 }
@@ -39,11 +47,40 @@ void TForm1::report_line(const std::string& line) {
     Application->ProcessMessages();
 }
 
-bool TForm1::stiffness_list_fits() {
-    if (::stiffness_list_fits(model.NELEM, element_nodes())) return true;
+namespace {
+
+template <class T> double held(const std::vector<T>& v) {
+    return double(v.capacity()) * sizeof(T);
+}
+
+} // namespace
+
+bool TForm1::stiffness_list_fits(int adjoint_rows) {
+    const int n = element_nodes();
+    double bytes = run_bytes(model.NELEM, model.NNOS, n);
+    // On top, either the adjoint rows (3 NNOS values each) or the plate
+    // results: 14 values, the sign lists and the averaging counts per node.
+    const double nodes = model.NNOS > 0 ? model.NNOS : 0;
+    bytes += adjoint_rows > 0 ? double(adjoint_rows) * 3 * nodes * 8 : nodes * (14 * 8 + 9 * 4);
+    // The previous run's list and vectors are freed before the list is sized
+    // (its plate results only later).
+    const double released = held(model.KTL) + held(model.KTC) + held(model.KTV) + held(model.E) +
+                            held(model.NI) + held(model.PZ) + held(results.RES);
+    if (::stiffness_list_fits(model.NELEM, n) && 3 * nodes <= INT32_MAX &&
+        FitsInMemory(bytes, released))
+        return true;
     MessageDlg("Malha grande demais: a matriz de rigidez não cabe na memória!!!", mtWarning,
                mbOK | mbCancel, 0);
     return false;
+}
+
+void TForm1::release_run_arrays() {
+    release_stiffness_list(model);
+    TVetorE().swap(model.PZ);
+    TMatriz().swap(surface.PZADJOINT);
+    surface.NRESADJOINT = 0;
+    // A surface shown stays; a run's half-made solution goes.
+    if (!surface_exists()) TVetorE().swap(results.RES);
 }
 
 void TForm1::btCalcularPlacaClick(TObject* Sender) {
@@ -92,7 +129,8 @@ void TForm1::MatrizDeRigidez(TObject* Sender) {
     const int n = element_nodes();
     if (n == 0) return;
     TipoDePlaca(Sender);
-    if (!stiffness_list_fits()) {
+    // A run's click has checked the whole run already.
+    if (!analysis_running && !stiffness_list_fits()) {
         release_stiffness_list(model);
         return;
     }

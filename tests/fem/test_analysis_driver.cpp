@@ -7,6 +7,7 @@
 
 #include "fem/event_backend.h"
 #include "fem/solve.h"
+#include "support/address_space.h"
 #include "support/app_fixture.h"
 #include "support/builders.h"
 #include "support/files.h"
@@ -130,8 +131,8 @@ TEST_F(AnalysisDriver, SolveStoppedByTheIterationCapSaysSoInTheReport) {
 }
 
 // A load that does not convert ends the run in the standard error box; the
-// report ends with the line before the load vector and the lock is released,
-// so the corrected model runs.
+// report ends with the line before the load vector, the lock and the list are
+// released, so the corrected model runs.
 TEST_F(AnalysisDriver, ConversionErrorInTheLoadsTableEndsTheRun) {
     UseTempDir();
     SmallPlate("1,5"); // the decimal separator is "."
@@ -142,7 +143,10 @@ TEST_F(AnalysisDriver, ConversionErrorInTheLoadsTableEndsTheRun) {
     ASSERT_EQ(Lines().size(), 4u);
     EXPECT_EQ(Lines().back(), "Gerando vetor de esforços nodais...");
     EXPECT_FALSE(TForm1::analysis_running);
-    EXPECT_EQ(Form1->model.NNULL, Form1->model.NELEM * 144); // the steps before stay
+    const PlateModel& m = Form1->model;
+    EXPECT_EQ(m.E.size(), size_t(m.NELEM)); // the steps before stay, but for
+    EXPECT_EQ(m.NNULL, 0);                  // the list, which no view shows
+    EXPECT_TRUE(m.KTL.empty() && m.KTC.empty() && m.KTV.empty());
     EXPECT_TRUE(Form1->results.DZ.empty());
     EXPECT_FALSE(std::filesystem::exists("Parâmetros Nodais.txt"));
 
@@ -210,6 +214,76 @@ TEST_F(AnalysisDriver, TooLargeModelIsRefusedBeforeTheRun) {
     EXPECT_EQ(box.type, mtWarning);
     EXPECT_EQ(Lines(), std::vector<std::string>{"relatório anterior"});
     EXPECT_TRUE(Form1->model.E.empty() && Form1->model.KTL.empty() && Form1->model.PZ.empty());
+}
+
+uint64_t g_available = 0;
+uint64_t Available() {
+    return g_available;
+}
+
+// The check counts the whole run, not the list alone: a 20 x 20 plate whose
+// list (921 600 bytes) fits in 90 % of 1.1 MiB is refused there, since its
+// vectors and results bring it to about 1.08 MB, and runs with 1.25 MiB. The
+// influence surface of a node that 120 elements hold (30 slabs one over the
+// other) adds 120 rows of 3 NNOS values: refused where the plate runs.
+TEST_F(AnalysisDriver, RunThatDoesNotFitTheMemoryLeftIsRefused) {
+    UseTempDir();
+    const PlateModel& m = Form1->model;
+    const PlateResults& r = Form1->results;
+    SetAvailableMemoryForTesting(Available);
+    g_available = UINT64_MAX; // for the model; then what the runs may have
+    InsertRectangle(0, 0, 10, 10, 20, 20, 0.2);
+    MaterialOfSlab(0, "3E7", "0.2");
+    for (int side = 0; side < 4; ++side)
+        SupportOnSide(0, side, true, false, false);
+    g_available = uint64_t(1.1 * (1 << 20));
+    RunPlate();
+    BoxRecord box = Headless().Take();
+    EXPECT_EQ(box.text, "Malha grande demais: a matriz de rigidez não cabe na memória!!!");
+    EXPECT_TRUE(m.E.empty() && m.KTL.empty() && m.PZ.empty() && r.DZ.empty());
+    g_available = uint64_t(1.25 * (1 << 20));
+    RunPlate();
+    EXPECT_EQ(r.DZ.size(), size_t(m.NNOS));
+
+    g_available = UINT64_MAX;
+    Form1->Novo1->Click(); // frees the list
+    EXPECT_EQ(m.KTL.capacity() + m.KTC.capacity() + m.KTV.capacity(), 0u);
+    for (int i = 0; i < 30; ++i)
+        InsertRectangle(0, 0, 10, 10, 4, 4, 0.2);
+    MaterialForElements(0, m.NELEM - 1, "3E7", "0.2");
+    for (int side = 0; side < 4; ++side)
+        SupportOnSide(0, side, true, false, false);
+    const int centre = NodeAt(5, 5);
+    g_available = uint64_t((double(m.NELEM) * 144 * 16 + 60 * 3 * m.NNOS * 8) / 0.9);
+    Form1->txtNo->SetText(std::to_string(centre));
+    Form1->btCalcularSuperficie->Click();
+    box = Headless().Take();
+    EXPECT_EQ(box.text, "Malha grande demais: a matriz de rigidez não cabe na memória!!!");
+    EXPECT_TRUE(r.RES.empty() && Form1->surface.PZADJOINT.empty() && m.KTL.empty());
+    RunPlate();
+    EXPECT_EQ(r.DZ.size(), size_t(m.NNOS));
+}
+
+// A run that fails on the way, here because the list cannot be allocated,
+// gives back what it sized: no list is left holding the memory.
+TEST_F(AnalysisDriver, RunThatFailsReleasesItsList) {
+    UseTempDir();
+    const PlateModel& m = Form1->model;
+    SetAvailableMemoryForTesting([]() -> uint64_t { return UINT64_MAX; });
+    InsertRectangle(0, 0, 10, 10, 300, 300, 0.2); // a list of 207 MB
+    MaterialOfSlab(0, "3E7", "0.2");
+    SupportOnSide(0, 0, true, true, true);
+    {
+        AddressSpaceCap cap(64ull << 20);
+        RunPlate();
+    }
+    BoxRecord box = Headless().Take();
+    EXPECT_EQ(box.kind, BoxRecord::Error);
+    EXPECT_EQ(box.text, "std::bad_alloc");
+    EXPECT_FALSE(TForm1::analysis_running);
+    EXPECT_EQ(m.NNULL, 0);
+    EXPECT_TRUE(m.KTL.empty() && m.KTC.empty() && m.KTV.empty() && m.PZ.empty());
+    EXPECT_EQ(m.KTL.capacity() + m.KTC.capacity() + m.KTV.capacity(), 0u);
 }
 
 // A project whose tables keep rows for nodes and elements that the mesh no

@@ -318,7 +318,8 @@ TEST_F(SurfaceRun, NodeTextThatIsNoWholeNumber) {
     EXPECT_EQ(box.kind, BoxRecord::Error);
     EXPECT_EQ(Items(Form1->cmbElemento), std::vector<std::string>{"média"});
 
-    // The run meets the same failure when it builds the rows; what it did stays.
+    // The run meets the same failure when it builds the rows; what it did
+    // stays, but for the list, which no view shows.
     Form1->btCalcularSuperficie->Click();
     box = Headless().Take();
     EXPECT_EQ(box.kind, BoxRecord::Error);
@@ -327,7 +328,10 @@ TEST_F(SurfaceRun, NodeTextThatIsNoWholeNumber) {
     EXPECT_EQ(lines[3], "Gerando vetor de esforços nodais...");
     EXPECT_FALSE(TForm1::analysis_running);
     EXPECT_TRUE(Form1->results.RES.empty());
-    EXPECT_GT(Form1->model.NNULL, 0);
+    const PlateModel& m = Form1->model;
+    EXPECT_EQ(m.E.size(), size_t(m.NELEM));
+    EXPECT_EQ(m.NNULL, 0);
+    EXPECT_TRUE(m.KTL.empty() && m.KTV.empty() && Form1->surface.PZADJOINT.empty());
 }
 
 TEST_F(SurfaceRun, TypingThePositionRedrawsTheVehicleAndKeepsTheEffort) {

@@ -110,6 +110,58 @@ TEST_F(Geometria, FieldThatIsNoNumberLeavesTheTableUnchanged) {
     }
 }
 
+// A slab that the mesh generator would refuse is not added: with the box that
+// says why, the table and the mesh as they were. Divisions whose mesh no
+// memory holds; a corner relative to P1 that adds up beyond the range of
+// doubles; an absolute corner whose stored text (15 digits) would read back
+// beyond it.
+TEST_F(Geometria, SlabThatCannotBeMeshedIsNotAdded) {
+    Form2->btInserir->Click();
+    ASSERT_EQ(Form1->model.NNOS, 121);
+    const auto before = DataRows(grid());
+    struct Case {
+        std::vector<const char*> corners;
+        const char* divisions;
+        bool relative;
+        const char* box;
+    } cases[] = {
+        {{"0", "0", "500", "0", "500", "150", "0", "150"},
+         "100000",
+         true,
+         "Malha grande demais: a malha não cabe na memória!!!"},
+        {{"1E308", "0", "1E308", "0", "1E308", "150", "0", "150"},
+         "10",
+         true,
+         "Coordenadas grandes demais: um ponto da laje não é um número finito!!!"},
+        {{"0", "0", "1.7976931348623157E308", "0", "500", "150", "0", "150"},
+         "10",
+         false,
+         "Coordenadas grandes demais: um ponto da laje não é um número finito!!!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        Form2->chkRelativaR->SetChecked(c.relative);
+        Corners(c.corners);
+        Form2->txtDivP1P2->SetText(c.divisions);
+        Form2->txtDivP2P3->SetText(c.divisions);
+        Form2->btInserir->Click();
+        const BoxRecord box = Headless().Take();
+        EXPECT_EQ(box.kind, BoxRecord::Message);
+        EXPECT_EQ(box.type, mtWarning);
+        EXPECT_EQ(box.text, c.box);
+        EXPECT_EQ(DataRows(grid()), before);
+        EXPECT_TRUE(TrailingRowBlank(grid()));
+        EXPECT_EQ(Form1->model.NNOS, 121);
+    }
+    // The finite corner 1E308 itself is a slab like any other.
+    Form2->chkRelativaR->SetChecked(false);
+    Corners({"0", "0", "500", "1E308", "500", "150", "0", "150"});
+    Form2->txtDivP1P2->SetText("10");
+    Form2->txtDivP2P3->SetText("10");
+    Form2->btInserir->Click();
+    EXPECT_EQ(grid()->RowCount(), 4);
+}
+
 TEST_F(Geometria, RemovingKeepsTheNamesAndMovesTheSlabsUp) {
     for (const char* div : {"2", "3", "4"}) {
         Form2->txtDivP1P2->SetText(div);
@@ -231,6 +283,13 @@ TEST_F(Geometria, PreviewPixelExamples) {
          true,
          {{21, 156}, {229, 156}, {229, 94}, {21, 94}}},
         {{"100", "50", "600", "50", "600", "200", "100", "200"},
+         false,
+         {{21, 156}, {229, 156}, {229, 94}, {21, 94}}},
+        // Near the top of the doubles, where the extent times 250 overflows.
+        {{"0", "0", "1e307", "0", "1e307", "1e307", "0", "1e307"},
+         false,
+         {{21, 229}, {229, 229}, {229, 21}, {21, 21}}},
+        {{"-7e307", "0", "7e307", "0", "7e307", "4.2e307", "-7e307", "4.2e307"},
          false,
          {{21, 156}, {229, 156}, {229, 94}, {21, 94}}},
         // Either separator, whatever the locale; text that is no number counts as 0.

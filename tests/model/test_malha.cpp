@@ -413,4 +413,102 @@ TEST_F(Malha, NearlyCoincidentGridsTakeTheLowestMatchingNode) {
     }
 }
 
+const char* const kTooLarge = "Malha grande demais: a malha não cabe na memória!!!";
+
+uint64_t OneMebibyte() {
+    return 1 << 20;
+}
+uint64_t Unlimited() {
+    return UINT64_MAX;
+}
+
+// A table whose mesh cannot be had is refused before anything is allocated,
+// with a warning and an empty mesh, and every later run says so again: counts
+// beyond the 32-bit node, element and unknown numbers (whatever the memory),
+// a mesh beyond any machine's memory, and one beyond what is left here.
+TEST_F(Malha, TableWhoseMeshCannotBeHadIsRefusedEveryTime) {
+    struct Case {
+        const char* div_x;
+        const char* div_y;
+        bool quadratic;
+        uint64_t (*memory)();
+    } cases[] = {{"50000", "50000", false, Unlimited},
+                 {"100000", "100000", false, nullptr},
+                 {"16000", "16000", true, nullptr},
+                 {"300", "300", false, OneMebibyte},
+                 {"100", "200", true, OneMebibyte}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.div_x) + " x " + c.div_y);
+        SetAvailableMemoryForTesting(c.memory);
+        SlabRow big = kSecond;
+        big.div_x = c.div_x;
+        big.div_y = c.div_y;
+        Mesh({kFirst}, c.quadratic);
+        ASSERT_GT(Form1->model.NNOS, 0);
+        for (int run = 0; run < 2; ++run) {
+            Put({kFirst, big});
+            tgl::GlRecorder rec;
+            Form2->GeradorMalha(nullptr);
+            const BoxRecord box = Headless().Take();
+            EXPECT_EQ(box.kind, BoxRecord::Message);
+            EXPECT_EQ(box.type, mtWarning);
+            EXPECT_EQ(box.text, kTooLarge);
+            EXPECT_EQ(Form1->model.NNOS, 0);
+            EXPECT_EQ(Form1->model.NELEM, 0);
+            EXPECT_TRUE(Form1->model.NOS.empty() && Form1->model.ELEM.empty() &&
+                        Form1->model.H.empty());
+            EXPECT_TRUE(Compiled(rec, lists::mesh)); // the view shows the empty mesh
+            EXPECT_TRUE(Repainted(rec));
+        }
+    }
+    // What the memory left holds is meshed.
+    SetAvailableMemoryForTesting(OneMebibyte);
+    Mesh({kFirst});
+    EXPECT_EQ(Form1->model.NNOS, 121);
+}
+
+// A corner far beyond the others (0, 0), (500, 1E308), (500, 150), (0, 150):
+// the grid points stay distinct (none of the 10 x 2000 grid merges), each at
+// its place on the sides that keep ordinary sizes, and no element repeats a
+// node; with finite corners no position overflows.
+TEST_F(Malha, ExtremeCornerKeepsEveryGridPointDistinct) {
+    const SlabRow far{0, 0, 500, 1e308, 500, 150, 0, 150, "10", "2000"};
+    for (bool quadratic : {false, true}) {
+        SCOPED_TRACE(quadratic ? "quadratic" : "linear");
+        Mesh({far}, quadratic);
+        ExpectConsistent();
+        EXPECT_EQ(Form1->model.NNOS, quadratic ? 21 * 4001 - 10 * 2000 : 11 * 2001);
+        EXPECT_EQ(Form1->model.NELEM, 20000);
+        const int row = quadratic ? 21 + 11 : 11; // nodes from one row of the side P4P1 to the next
+        for (int j : {1, 1000, 2000})
+            ExpectNode(j * row, 0, 150.0 * j / 2000);
+        ExpectNode(quadratic ? 20 : 10, 500, 1e308);
+        const int nodes = quadratic ? 8 : 4;
+        for (const auto& e : Form1->model.ELEM) {
+            std::vector<int32_t> sorted(e.begin(), e.end());
+            std::sort(sorted.begin(), sorted.end());
+            ASSERT_EQ(std::unique(sorted.begin(), sorted.end()) - sorted.begin(), nodes);
+        }
+        for (const auto& n : Form1->model.NOS)
+            ASSERT_TRUE(std::isfinite(n[0]) && std::isfinite(n[1]));
+    }
+}
+
+// Corners that coincide give coinciding grid points, also far out: a slab
+// collapsed to a point is one node, and a triangle (P3 = P4) shares the nodes
+// of its collapsed side.
+TEST_F(Malha, CoincidentCornersMergeAlsoFarOut) {
+    const double m = 1.7e308;
+    const SlabRow point{m, -m, m, -m, m, -m, m, -m, "30", "30"};
+    const SlabRow triangle{0, 0, 1e300, 0, 5e299, 1e300, 5e299, 1e300, "10", "10"};
+    for (bool quadratic : {false, true}) {
+        SCOPED_TRACE(quadratic ? "quadratic" : "linear");
+        Mesh({point}, quadratic);
+        EXPECT_EQ(Form1->model.NNOS, 1);
+        Mesh({triangle}, quadratic);
+        EXPECT_EQ(Form1->model.NNOS, quadratic ? 21 * 20 + 1 - 10 * 10 : 11 * 10 + 1);
+        ExpectNode(Form1->model.NNOS - 1, 5e299, 1e300);
+    }
+}
+
 } // namespace

@@ -23,6 +23,7 @@
 #include "model/veiculotipo.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "platform/memory.h"
 #include "platform/rtl.h"
 #include "view/main.h"
 
@@ -34,6 +35,7 @@ class AppFixture : public ::testing::Test {
         SetDialogService(nullptr);
         Headless().Reset();
         SetDecimalSeparator('.');
+        SetAvailableMemoryForTesting(nullptr);
         CreateTessaronForms();
     }
 
@@ -42,6 +44,7 @@ class AppFixture : public ::testing::Test {
         DestroyTessaronForms();
         Headless().Reset();
         SetDecimalSeparator('.');
+        SetAvailableMemoryForTesting(nullptr);
         if (!temp_dir_.empty()) {
             std::error_code ec;
             std::filesystem::current_path(old_dir_, ec);
