@@ -385,7 +385,7 @@ TEST_F(Binding, MemoAppendsThousandsOfLinesAndFollowsTheEnd) {
     for (int i = 0; i < 5000; ++i)
         form->Memo->Lines().Add("Linha " + std::to_string(i));
     Application->ProcessMessages();
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), 5000 * gui::kTimeScale);
     EXPECT_EQ(memo->document()->blockCount(), 5001);
     EXPECT_EQ(memo->document()->lastBlock().text(), "Linha 4999");
     EXPECT_TRUE(memo->verticalScrollBar()->isVisible());

@@ -20,6 +20,15 @@
 
 namespace gui {
 
+// Time bounds of the tests are multiplied by this: under the sanitizers the same work
+// takes several times as long, and a bound is there to catch a hang or a wrong order
+// of growth, not a slow build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kTimeScale = 5;
+#else
+constexpr int kTimeScale = 1;
+#endif
+
 namespace detail {
 
 // Answers registered and still polling, and answers running now (an answer may
@@ -60,11 +69,12 @@ inline void CloseLeftOverModals(QWidget* except) {
 } // namespace detail
 
 // Runs `answer` on the next modal widget that is not `except`, polled every
-// 10 ms; given up after 10 s, so a missing box fails instead of hanging. The
+// 10 ms; given up after 10 s (kTimeScale times that under the sanitizers), so a
+// missing box fails instead of hanging. The
 // answer must close what it answered: 2 s after it returned, any modal widget
 // still open that no other answer waits for fails the test and is closed.
 inline void WhenModal(std::function<void(QWidget*)> answer, QWidget* except = nullptr) {
-    constexpr int kAppearMs = 10000;
+    constexpr int kAppearMs = 10000 * kTimeScale;
     constexpr int kCloseMs = 2000;
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     QPointer<QWidget> keep(except);
