@@ -12,7 +12,9 @@ cmake_args=(-DTESSARON_WERROR=ON -DTESSARON_SANITIZE=OFF)
 if [ "${1:-}" = --sanitize ]; then
   shift
   build="$root/build-asan"
-  cmake_args=(-DTESSARON_WERROR=ON -DTESSARON_SANITIZE=ON)
+  # Warnings are the normal build's to enforce: with the sanitizers GCC warns of things
+  # that are not there (maybe-uninitialized inside std::regex).
+  cmake_args=(-DTESSARON_WERROR=OFF -DTESSARON_SANITIZE=ON)
   # Set before the build as well: test discovery runs the test programs. Leaks are looked
   # for (the default) except in the programs on an X display, which turn it off themselves.
   export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1}
