@@ -32,6 +32,9 @@ export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 # A virtual X server of this run's own, whatever DISPLAY says. Xvfb takes the first free
 # display number itself and writes it to -displayfd once it accepts connections, so runs
 # side by side never pick the same number, and no test starts before the server is up.
+# -noreset: by default the server resets when its last client leaves, and a test program
+# that connects during the reset is refused ("failed to open display"); every test is a
+# program of its own, so that moment comes between any two of them.
 xdir=$(mktemp -d)
 xvfb_pid=
 stop_xvfb() {
@@ -44,7 +47,7 @@ stop_xvfb() {
 trap stop_xvfb EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -dpi 120 -nolisten tcp \
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -dpi 120 -nolisten tcp -noreset \
   3>"$xdir/display" 2>"$xdir/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 300); do
