@@ -310,6 +310,10 @@ TEST_F(Binding, ComboBoxesTakeTypingAndTheChoiceFromTheList) {
     list->showPopup();
     QAbstractItemView* popup = list->view();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup->window()));
+    // The list ignores a release that comes within a double-click interval of its
+    // opening (the end of the click that opened it); a click that soon was lost
+    // whenever the popup came up fast.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
     QRect item = popup->visualRect(popup->model()->index(2, 0));
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, item.center());
     EXPECT_EQ(form->cmbVariavel->ItemIndex(), 2);
