@@ -307,15 +307,16 @@ TEST_F(Binding, ComboBoxesTakeTypingAndTheChoiceFromTheList) {
 
     QComboBox* list = Widget<QComboBox>(*form->cmbVariavel);
     ASSERT_FALSE(list->isEditable());
-    list->showPopup();
-    QAbstractItemView* popup = list->view();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup->window()));
-    // The list ignores a release that comes within a double-click interval of its
-    // opening (the end of the click that opened it); a click that soon was lost
-    // whenever the popup came up fast.
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
-    QRect item = popup->visualRect(popup->model()->index(2, 0));
-    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, item.center());
+    // The popup closes when another window on the display takes the pointer (GUI tests
+    // run side by side on one server): open it again until the click lands in it.
+    for (int attempt = 0; attempt < 5 && form->cmbVariavel->ItemIndex() != 2; ++attempt) {
+        list->showPopup();
+        QAbstractItemView* popup = list->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup->window()));
+        if (!popup->isVisible()) continue;
+        QRect item = popup->visualRect(popup->model()->index(2, 0));
+        QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, item.center());
+    }
     EXPECT_EQ(form->cmbVariavel->ItemIndex(), 2);
     EXPECT_EQ(form->cmbVariavel->Text(), "Rotação Y");
     EXPECT_EQ(log(), (Log{"var change", "var select"}));
