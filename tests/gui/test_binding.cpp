@@ -326,11 +326,16 @@ TEST_F(Binding, ComboBoxesTakeTypingAndTheChoiceFromTheList) {
 
     QComboBox* list = Widget<QComboBox>(*form->cmbVariavel);
     ASSERT_FALSE(list->isEditable());
-    list->showPopup();
-    QAbstractItemView* popup = list->view();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup->window()));
-    QRect item = popup->visualRect(popup->model()->index(2, 0));
-    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, item.center());
+    // The popup closes when another window on the display takes the pointer (GUI tests
+    // run side by side on one server): open it again until the click lands in it.
+    for (int attempt = 0; attempt < 5 && form->cmbVariavel->ItemIndex() != 2; ++attempt) {
+        list->showPopup();
+        QAbstractItemView* popup = list->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup->window()));
+        if (!popup->isVisible()) continue;
+        QRect item = popup->visualRect(popup->model()->index(2, 0));
+        QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, item.center());
+    }
     EXPECT_EQ(form->cmbVariavel->ItemIndex(), 2);
     EXPECT_EQ(form->cmbVariavel->Text(), "Rotação Y");
     EXPECT_EQ(log(), (Log{"var change", "var select"}));
@@ -404,7 +409,7 @@ TEST_F(Binding, MemoAppendsThousandsOfLinesAndFollowsTheEnd) {
     for (int i = 0; i < 5000; ++i)
         form->Memo->Lines().Add("Linha " + std::to_string(i));
     Application->ProcessMessages();
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), 5000 * gui::kTimeScale);
     EXPECT_EQ(memo->document()->blockCount(), 5001);
     EXPECT_EQ(memo->document()->lastBlock().text(), "Linha 4999");
     EXPECT_TRUE(memo->verticalScrollBar()->isVisible());

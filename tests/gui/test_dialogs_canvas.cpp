@@ -1,6 +1,7 @@
 // The Qt message boxes, the standard error box and the file dialogs; the image
 // canvas and the colour swatches as painted; layouts scaled to other densities;
 // the binding's pure helpers.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -151,20 +152,43 @@ TEST(ErrorBox, AnErrorInsideAModalWindowOpenedByAHandlerGetsItsBoxToo) {
     EXPECT_TRUE(seen.text.contains("1x")) << seen.text.toStdString();
 }
 
+TEST(WhenModal, ABoxItsAnswerLeftOpenFailsTheTestAndIsClosed) {
+    ShownForm<DemoForm> form;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            gui::WhenModal([](QWidget*) {});
+            EXPECT_EQ(MessageDlg("Continuar?", mtWarning, mbOK | mbCancel, 0), mrCancel);
+        },
+        "was still open after its answer");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 // ---------------------------------------------------------------- file dialogs
+
+// Answers the next file dialog with `path` in its file-name box, as typed.
+// QFileDialog::selectFile would fill that box only while it has no focus, and
+// whether the dialog is already active when the answer runs is a race with the
+// X server; with the box empty, accept() keeps the dialog open.
+void AnswerFileDialog(const QString& path, QStringList* filters = nullptr) {
+    gui::WhenModal([path, filters](QWidget* w) {
+        auto* fd = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(fd, nullptr) << w->metaObject()->className();
+        if (filters) *filters = fd->nameFilters();
+        auto* name = fd->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(path);
+        // Public through QDialog; the override, QFileDialog::accept, checks the name as the
+        // dialog's Save or Open button does.
+        static_cast<QDialog*>(fd)->accept();
+    });
+}
 
 TEST(FileDialogs, FilterAndDefaultExtension) {
     ShownForm<DemoForm> form;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QStringList filters;
-    gui::WhenModal([&](QWidget* w) {
-        auto* fd = qobject_cast<QFileDialog*>(w);
-        ASSERT_NE(fd, nullptr);
-        filters = fd->nameFilters();
-        fd->selectFile(dir.filePath("projeto"));
-        static_cast<QDialog*>(fd)->accept(); // QFileDialog::accept checks the name
-    });
+    AnswerFileDialog(dir.filePath("projeto"), &filters);
     TSaveDialog save;
     save.Filter = "Texto|*.txt";
     save.DefaultExt = ".txt";
@@ -174,12 +198,7 @@ TEST(FileDialogs, FilterAndDefaultExtension) {
 
     std::string existing = dir.filePath("laje ção.txt").toStdString();
     std::ofstream(existing) << "1\r\n";
-    gui::WhenModal([&](QWidget* w) {
-        auto* fd = qobject_cast<QFileDialog*>(w);
-        ASSERT_NE(fd, nullptr);
-        fd->selectFile(QString::fromStdString(existing));
-        static_cast<QDialog*>(fd)->accept(); // QFileDialog::accept checks the name
-    });
+    AnswerFileDialog(QString::fromStdString(existing));
     TOpenDialog open;
     open.Filter = "Texto|*.txt|Todos|*";
     ASSERT_TRUE(open.Execute());
