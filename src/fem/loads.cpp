@@ -4,47 +4,34 @@
 // distributed loads are added to the w entries after them.
 #include <cstddef>
 
+#include "fem/analysis.h"
 #include "fem/kernel/element.h"
-#include "model/carregamento.h"
-#include "platform/rtl.h"
-#include "view/main.h"
 
-namespace {
-
-void add_distributed_loads(TStringGrid* grid, int n) {
-    const int points = gauss_points(n);
-    gauss_rule(GAUSS1, WGAUSS1, points);
-    TVetorE COORDX, COORDY;
-    for (int row = 1; row <= grid->RowCount() - 2; ++row) {
-        const int e = StrToInt(grid->Cells(0, row));
-        const double g = StrToFloat(grid->Cells(1, row));
-        if (e < 0 || e >= NELEM) continue; // not an element of the current mesh
-        const TVetorI& nodes = ELEM[e];
-        element_coordinates(COORDX, COORDY, NOS, nodes, n);
-        add_distributed_load(PZ, nodes, COORDX, COORDY, n, g, GAUSS1, WGAUSS1, points);
-    }
+void start_load_vector(PlateModel& m) {
+    const int32_t unknowns = 3 * (m.NNOS > 0 ? m.NNOS : 0);
+    TVetorE().swap(m.PZ);
+    m.PZ.resize(static_cast<std::size_t>(unknowns));
+    ZERAVETORE(m.PZ, unknowns);
 }
 
-} // namespace
+void apply_point_load(PlateModel& m, const NodalLoad& load) {
+    if (load.node < 0 || load.node >= m.NNOS) return; // not a node of the current mesh
+    const std::size_t at = 3 * static_cast<std::size_t>(load.node);
+    m.PZ[at] = load.F;
+    m.PZ[at + 1] = load.My;
+    m.PZ[at + 2] = load.Mx;
+}
 
-void TForm1::VetorForcasNodais(TObject*) {
-    const int32_t unknowns = 3 * (NNOS > 0 ? NNOS : 0);
-    TVetorE().swap(PZ);
-    PZ.resize(static_cast<std::size_t>(unknowns));
-    ZERAVETORE(PZ, unknowns);
+void start_distributed_loads(PlateModel& m, int n) {
+    gauss_rule(m.GAUSS1, m.WGAUSS1, gauss_points(n));
+}
 
-    // A later row for the same node replaces all three values of an earlier
-    // one. Column 2 is Mx (the rotation about y), column 3 My.
-    TStringGrid* point_loads = Form6->GridConcentrada;
-    for (int row = 1; row <= point_loads->RowCount() - 2; ++row) {
-        const int node = StrToInt(point_loads->Cells(0, row));
-        if (node < 0 || node >= NNOS) continue; // not a node of the current mesh
-        const std::size_t at = 3 * static_cast<std::size_t>(node);
-        PZ[at] = StrToFloat(point_loads->Cells(1, row));
-        PZ[at + 1] = StrToFloat(point_loads->Cells(3, row));
-        PZ[at + 2] = StrToFloat(point_loads->Cells(2, row));
-    }
-
-    const int n = element_nodes();
-    if (n != 0) add_distributed_loads(Form6->GridDistribuida, n);
+void apply_distributed_load(PlateModel& m, const ElementLoad& load, int n) {
+    const int32_t e = load.element;
+    if (e < 0 || e >= m.NELEM) return; // not an element of the current mesh
+    TVetorE COORDX, COORDY;
+    const TVetorI& nodes = m.ELEM[e];
+    element_coordinates(COORDX, COORDY, m.NOS, nodes, n);
+    add_distributed_load(m.PZ, nodes, COORDX, COORDY, n, load.g, m.GAUSS1, m.WGAUSS1,
+                         gauss_points(n));
 }

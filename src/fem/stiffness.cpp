@@ -1,83 +1,61 @@
-// The plate stiffness as an unassembled coordinate list: every entry of
-// every element matrix, zero values and both triangles included, one
-// contiguous block of 9n^2 entries per element in element order. Inside
-// element I's block, entry I 9n^2 + a 9n + b 9 + p 3 + q (row node a,
-// column node b, components p, q: 0 = w, 1 = theta_x, 2 = theta_y) holds
-// KTL = 3 ELEM[I][a] + p, KTC = 3 ELEM[I][b] + q, KTV = KE[3a+p][3b+q].
-// The solver's diagonal preconditioner scans the list in this order.
+// Element set-up and the stiffness coordinate list (layout in fem/analysis.h).
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 
-#include <unistd.h>
-
+#include "fem/analysis.h"
 #include "fem/kernel/element.h"
-#include "platform/rtl.h"
-#include "view/main.h"
 
-namespace {
-
-// Bytes of physical memory of the machine (0 when unknown).
-unsigned long long physical_memory() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page_size = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || page_size <= 0) return 0;
-    return static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(page_size);
-}
-
-void release_list() {
-    TVetorI().swap(KTL);
-    TVetorI().swap(KTC);
-    TVetorE().swap(KTV);
-    NNULL = 0;
-}
-
-void build_list(TForm1* form, TObject* Sender, int n) {
-    form->TipoDePlaca(Sender);
-    if (!form->stiffness_list_fits()) {
-        release_list();
-        return;
+void element_setup(PlateModel& m, double precision, int n) {
+    m.PRECISAO = precision;
+    m.KAPPA = shear_correction_factor;
+    if (n == linear_nodes || n == quadratic_nodes) {
+        m.NGAUSS1 = gauss_points(n);
+        m.NGAUSS2 = gauss_points(n);
     }
-    gauss_rule(GAUSS1, WGAUSS1, NGAUSS1);
-    gauss_rule(GAUSS2, WGAUSS2, NGAUSS2);
+}
+
+bool stiffness_list_fits(int32_t NELEM, int n) {
+    const long long entries = static_cast<long long>(NELEM > 0 ? NELEM : 0) * 9 * n * n;
+    return entries <= std::numeric_limits<int32_t>::max();
+}
+
+double run_bytes(int32_t NELEM, int32_t NNOS, int n) {
+    const double elements = NELEM > 0 ? NELEM : 0, unknowns = 3.0 * (NNOS > 0 ? NNOS : 0);
+    // KTL and KTC take 4 bytes per entry, KTV 8; per element E, NI and the
+    // material's first rows; per unknown PZ, RES, the solver's copy of the
+    // load and its five work vectors, and the support flag.
+    return elements * 9 * n * n * 16 + elements * 20 + unknowns * (8 * 8 + 1);
+}
+
+void release_stiffness_list(PlateModel& m) {
+    TVetorI().swap(m.KTL);
+    TVetorI().swap(m.KTC);
+    TVetorE().swap(m.KTV);
+    m.NNULL = 0;
+}
+
+void build_stiffness_list(PlateModel& m, int n) {
+    gauss_rule(m.GAUSS1, m.WGAUSS1, m.NGAUSS1);
+    gauss_rule(m.GAUSS2, m.WGAUSS2, m.NGAUSS2);
 
     // The previous list goes before the new one is sized, so that both never
     // hold memory at once.
-    release_list();
-    const std::size_t entries = static_cast<std::size_t>(NELEM) * 9 * n * n;
-    KTL.resize(entries);
-    KTC.resize(entries);
-    KTV.resize(entries);
+    release_stiffness_list(m);
+    const std::size_t entries = static_cast<std::size_t>(m.NELEM) * 9 * n * n;
+    m.KTL.resize(entries);
+    m.KTC.resize(entries);
+    m.KTV.resize(entries);
 
     TVetorE COORDX, COORDY;
     TMatriz KE;
     int32_t filled = 0;
-    for (int32_t I = 0; I < NELEM; ++I) {
-        const TVetorI& nodes = ELEM[I];
-        element_coordinates(COORDX, COORDY, NOS, nodes, n);
-        element_stiffness(KE, COORDX, COORDY, n, E[I], NI[I], H[I], KAPPA, GAUSS1, WGAUSS1, NGAUSS1,
-                          GAUSS2, WGAUSS2, NGAUSS2);
-        append_stiffness(KTL, KTC, KTV, filled, KE, nodes, n);
+    for (int32_t I = 0; I < m.NELEM; ++I) {
+        const TVetorI& nodes = m.ELEM[I];
+        element_coordinates(COORDX, COORDY, m.NOS, nodes, n);
+        element_stiffness(KE, COORDX, COORDY, n, m.E[I], m.NI[I], m.H[I], m.KAPPA, m.GAUSS1,
+                          m.WGAUSS1, m.NGAUSS1, m.GAUSS2, m.WGAUSS2, m.NGAUSS2);
+        append_stiffness(m.KTL, m.KTC, m.KTV, filled, KE, nodes, n);
     }
-    NNULL = filled;
-}
-
-} // namespace
-
-bool TForm1::stiffness_list_fits() {
-    const int n = element_nodes();
-    const long long entries = static_cast<long long>(NELEM > 0 ? NELEM : 0) * 9 * n * n;
-    // KTL and KTC take 4 bytes per entry, KTV 8.
-    const unsigned long long bytes = static_cast<unsigned long long>(entries) * 16;
-    const unsigned long long memory = physical_memory();
-    if (entries <= std::numeric_limits<int32_t>::max() && (memory == 0 || bytes < memory))
-        return true;
-    MessageDlg("Malha grande demais: a matriz de rigidez não cabe na memória!!!", mtWarning,
-               mbOK | mbCancel, 0);
-    return false;
-}
-
-void TForm1::MatrizDeRigidez(TObject* Sender) {
-    const int n = element_nodes();
-    if (n != 0) build_list(this, Sender, n);
+    m.NNULL = filled;
 }

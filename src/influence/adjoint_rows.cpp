@@ -12,9 +12,6 @@
 
 #include "fem/kernel/element.h"
 #include "influence/influence.h"
-#include "model/opcoes.h"
-#include "platform/rtl.h"
-#include "view/main.h"
 
 const char* const influence_variable_texts[influence_variables] = {
     "Momento X", "Momento Y", "Força Cortanto XZ", "Força Cortante YZ"};
@@ -35,48 +32,43 @@ TVetorI holding_elements(const TMatrizI& ELEM, int32_t NELEM, int n, int32_t N) 
     return elements;
 }
 
-void TForm1::VetorForcasNodaisAdjointMethod(TObject*) {
-    int n = 0;
-    if (Form3->rbtLIF->Checked()) n = linear_nodes;
-    if (Form3->rbtQIF->Checked()) n = quadratic_nodes;
-    if (n == 0) return;
-
+void prepare_adjoint_rows(InfluenceSurface& s, TVetorE& PZ, int32_t NNOS, int n) {
     const std::size_t dofs = 3 * static_cast<std::size_t>(NNOS > 0 ? NNOS : 0);
     TVetorE().swap(PZ);
     PZ.assign(dofs, 0.0);
-    NRESADJOINT = 0;
-    adjoint_elements.clear();
-    TMatriz().swap(PZADJOINT);
-    PZADJOINT.assign(static_cast<std::size_t>(adjoint_row_minimum(n)), TVetorE(dofs, 0.0));
-    if (NELEM <= 0) return;
+    s.NRESADJOINT = 0;
+    s.adjoint_elements.clear();
+    TMatriz().swap(s.PZADJOINT);
+    s.PZADJOINT.assign(static_cast<std::size_t>(adjoint_row_minimum(n)), TVetorE(dofs, 0.0));
+}
 
-    const int32_t N = StrToInt(influence_choice.node_text);
-    const TVetorI holders = holding_elements(ELEM, NELEM, n, N);
+void fill_adjoint_rows(InfluenceSurface& s, const PlateModel& m, int n, int32_t N, int variable) {
+    const std::size_t dofs = 3 * static_cast<std::size_t>(m.NNOS > 0 ? m.NNOS : 0);
+    const TVetorI holders = holding_elements(m.ELEM, m.NELEM, n, N);
     // Room for one row per holding element: where several slabs meet a node can
     // belong to more elements than the usual 4 or 5.
-    if (holders.size() > PZADJOINT.size()) PZADJOINT.resize(holders.size(), TVetorE(dofs, 0.0));
+    if (holders.size() > s.PZADJOINT.size()) s.PZADJOINT.resize(holders.size(), TVetorE(dofs, 0.0));
 
-    const int variable = influence_choice.variable;
     TVetorE COORDX, COORDY;
     TMatriz AUXMATRIZ_M, AUXMATRIZ_Q;
     for (const int32_t I : holders) {
-        const int32_t r = NRESADJOINT++;
-        adjoint_elements.push_back(I);
-        const TVetorI& nodes = ELEM[I];
-        element_coordinates(COORDX, COORDY, NOS, nodes, n);
+        const int32_t r = s.NRESADJOINT++;
+        s.adjoint_elements.push_back(I);
+        const TVetorI& nodes = m.ELEM[I];
+        element_coordinates(COORDX, COORDY, m.NOS, nodes, n);
         // An element listing the node twice takes the later position.
         int J = 0;
         for (int a = 0; a < n; ++a)
             if (nodes[a] == N) J = a;
         double CSI = 0, ETA = 0;
         node_natural(J, CSI, ETA);
-        element_force_rows(AUXMATRIZ_M, AUXMATRIZ_Q, COORDX, COORDY, n, E[I], NI[I], H[I], KAPPA,
-                           CSI, ETA);
+        element_force_rows(AUXMATRIZ_M, AUXMATRIZ_Q, COORDX, COORDY, n, m.E[I], m.NI[I], m.H[I],
+                           m.KAPPA, CSI, ETA);
         const TVetorE* source = nullptr;
         if (variable == 0 || variable == 1) source = &AUXMATRIZ_M[variable];
         if (variable == 2 || variable == 3) source = &AUXMATRIZ_Q[variable - 2];
         if (!source) continue; // no force chosen: the row stays zero
-        TVetorE& row = PZADJOINT[r];
+        TVetorE& row = s.PZADJOINT[r];
         for (int a = 0; a < n; ++a)
             for (int c = 0; c < 3; ++c)
                 row[3 * static_cast<std::size_t>(nodes[a]) + c] = (*source)[3 * a + c];

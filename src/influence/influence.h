@@ -1,6 +1,6 @@
-// Influence surfaces: the pure pieces of the run, the point lookup and the
-// influence-surface file. Numbers in, numbers and texts out; nothing here
-// reads a control.
+// Influence surfaces: the adjoint rows and solves of a run, the surface file,
+// the point lookup and the vehicle effort. Numbers in, numbers and texts out:
+// nothing here reads a control or shows a box.
 //
 // An influence surface of an internal force at node N of element I is the
 // deflection field w of the plate loaded by that element's adjoint row: the
@@ -11,9 +11,24 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "fem/plate_model.h"
 #include "numerics/Funcoes.h"
+
+// The adjoint rows of one run and the stamp of the surface it leaves in RES.
+struct InfluenceSurface {
+    TMatriz PZADJOINT;        // adjoint rows over the 3 NNOS DOFs, later their solutions
+    int32_t NRESADJOINT = 0;  // rows in use
+    TVetorI adjoint_elements; // the element of each row, in row order (the file's titles)
+    // RES holds a surface while it is stamped with the current MESHVERSION, covers
+    // 3 NNOS entries and has its rotation entries at 0 (as only a surface run
+    // leaves them). -1: no surface.
+    int64_t surface_mesh_version = -1;
+};
 
 // The forces that a surface can be asked for, in the order of cmbVariavelM.
 constexpr int influence_variables = 4;
@@ -45,10 +60,6 @@ std::string influence_file_line(int32_t n, const TMatriz& rows, int32_t count);
 // one of them. NaN coordinates are never inside.
 bool point_in_element(const TMatriz& NOS, const TVetorI& nodes, double x, double y);
 
-// True when the Gauss-Jordan inversion of the LIN x LIN matrix (INVERSA) would
-// find it singular: the same pivoting, the same zero tests, without the box.
-bool inversion_singular(TMatriz MA, int32_t LIN);
-
 // The natural coordinates (xi, eta) of the point (x, y) in the element map of
 // n nodes (Newton's method from the centre, kept in [-1, 1]); the centre when
 // the map is degenerate there.
@@ -57,3 +68,84 @@ void natural_coordinates(double& CSI, double& ETA, const TVetorE& COORDX, const 
 
 // -1, 0 or +1; 0 for 0 and for NaN.
 int sign_of(double v);
+
+// ------------------------------------------------------------------ the run
+
+// PZ (3 NNOS zeros) and the adjoint rows emptied: at least adjoint_row_minimum(n)
+// zero rows, none in use.
+void prepare_adjoint_rows(InfluenceSurface& s, TVetorE& PZ, int32_t NNOS, int n);
+
+// One row per element holding node N, in ascending element order, whose dot product
+// with a nodal vector is that element's force `variable` (0 Mx, 1 My, 2 Qxz, 3 Qyz)
+// at N: Mx, My rows 0, 1 of -(h^3/12) C B1, Qxz, Qyz rows 0, 1 of KAPPA h CS B2 at N's
+// natural point, scattered from the element DOFs (3a + c) to the global DOFs
+// 3 ELEM[I][a] + c. Another variable leaves the rows zero. Reads E, NI, H, KAPPA.
+void fill_adjoint_rows(InfluenceSurface& s, const PlateModel& m, int n, int32_t N, int variable);
+
+// Solves every row in use on its own, from the solver's start value, with the
+// restrained DOFs of the supports (flags from restrained_unknowns) given a zero load;
+// each solve writes the solver report file. The list must already have the supports
+// imposed. Each row is replaced by its solution; RES and PZ end holding the last.
+// Returns the solver's iteration-cap line of every solve that the cap ended, for the
+// run's report.
+std::vector<std::string> solve_adjoint_rows(InfluenceSurface& s, PlateModel& m, TVetorE& RES,
+                                            const std::vector<char>& restrained);
+
+// The chosen surface in the w entries of RES (3 NNOS, rotations 0): item k >= 1 of
+// the element list is row k - 1, item 0 the mean of the rows; another k empties RES
+// (no surface).
+void choose_surface(TVetorE& RES, const InfluenceSurface& s, int k, int32_t NNOS);
+
+// True when RES holds a surface of the current mesh (see surface_mesh_version).
+bool surface_current(const TVetorE& RES, const InfluenceSurface& s, const PlateModel& m);
+
+// ------------------------------------------------------------------ point lookup
+
+// The element whose quadrilateral holds the point (sides included; the highest
+// number wins), or -1.
+int32_t element_at(const PlateModel& m, double x, double y);
+
+// The nodal field LISTAGEM at a point of element e, by the polynomial in x, y fitted
+// through the element's n nodal values (n = 4 or 8); 0 for another n or an element
+// that is not whole. A singular fit (a square element turned by 45 degrees, for one)
+// takes the element's own shape functions at the point's natural coordinates
+// instead and sets `singular`.
+double field_value(const PlateModel& m, int n, int32_t e, double x, double y,
+                   const TVetorE& LISTAGEM, bool& singular);
+
+// ------------------------------------------------------------------ vehicle effort
+
+// A wheel of the design vehicle: its centre relative to the vehicle's lower-left
+// corner, and its load.
+struct Wheel {
+    double X = 0, Y = 0, P = 0;
+};
+
+// The design vehicle at its place, as read from the windows.
+struct VehicleInput {
+    std::vector<Wheel> wheels;
+    double contact_area = 0; // per wheel, a square of side its square root
+    double A = 0, B = 0;     // the vehicle rectangle along x and y
+    double VTX = 0, VTY = 0; // the rectangle's lower-left corner
+    // The distributed load around the vehicle; empty when its text is no number
+    // (it is needed only when some element or cell has the effort's sign).
+    std::optional<double> q;
+};
+
+// The internal force at the surface's node that the vehicle causes:
+//
+//   effort = T(sum over wheels of P x mean of the surface over 12 points of
+//              the wheel's square footprint)
+//          + q x sum over elements whose nodal sum has the sign of T of
+//              (mean nodal value) x |element area|
+//          - q x sum over the 10 x 5 cells of the vehicle rectangle whose
+//              corner sum has that sign of (mean corner value) x cell area,
+//
+// where T sets a wheel term below `tolerance` to 0: the distributed load acts on
+// the deck where it increases the effort, but not under the vehicle. LISTA holds
+// the surface at the nodes; n is the element order (0: every point reads 0, the
+// element sums take 4 corners). `singular_fit` is called at every singular fit of
+// the point lookup. Empty when q is needed but not given.
+std::optional<double> vehicle_effort(const PlateModel& m, int n, const TVetorE& LISTA,
+                                     const VehicleInput& vehicle, double tolerance,
+                                     const std::function<void()>& singular_fit);

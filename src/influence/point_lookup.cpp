@@ -15,9 +15,6 @@
 
 #include "fem/kernel/element.h"
 #include "influence/influence.h"
-#include "model/opcoes.h"
-#include "platform/dialogs.h"
-#include "view/main.h"
 
 int sign_of(double v) {
     if (v < 0) return -1;
@@ -58,52 +55,6 @@ bool point_in_element(const TMatriz& NOS, const TVetorI& nodes, double x, double
         }
     }
     return inside;
-}
-
-bool inversion_singular(TMatriz MA, int32_t LIN) {
-    const std::size_t n = LIN > 0 ? static_cast<std::size_t>(LIN) : 0;
-    bool ERRO = false;
-    int SINALDET = 1;
-    auto add_row = [&](std::size_t I, std::size_t J, double M) {
-        for (std::size_t c = 0; c < n; ++c)
-            MA[I][c] = M * MA[J][c] + MA[I][c];
-    };
-    for (std::size_t J = 0; J + 1 < n; ++J) {
-        std::size_t IPIVO = J;
-        double PIVO = std::fabs(MA[J][J]);
-        for (std::size_t I = J + 1; I < n; ++I)
-            if (std::fabs(MA[I][J]) > PIVO) {
-                PIVO = std::fabs(MA[I][J]);
-                IPIVO = I;
-            }
-        if (IPIVO != J) {
-            std::swap(MA[J], MA[IPIVO]);
-            SINALDET = -SINALDET;
-        }
-        for (std::size_t I = J + 1; I < n; ++I) {
-            if (MA[J][J] == 0) {
-                ERRO = true;
-                continue;
-            }
-            add_row(I, J, (MA[I][J] / MA[J][J]) * (-1));
-        }
-    }
-    double DET = 0;
-    if (!ERRO) {
-        DET = SINALDET;
-        for (std::size_t i = 0; i < n; ++i)
-            DET = DET * MA[i][i];
-    }
-    if (DET == 0) return true;
-    for (std::size_t J = n; J-- > 1;)
-        for (std::size_t I = J; I-- > 0;) {
-            if (MA[J][J] == 0) {
-                ERRO = true;
-                continue;
-            }
-            add_row(I, J, (MA[I][J] / MA[J][J]) * (-1));
-        }
-    return ERRO;
 }
 
 namespace {
@@ -148,22 +99,20 @@ void natural_coordinates(double& CSI, double& ETA, const TVetorE& COORDX, const 
     ETA = std::clamp(eta, -1.0, 1.0);
 }
 
-int32_t TForm1::ELEMENTO(double PONTOX, double PONTOY) {
+int32_t element_at(const PlateModel& m, double x, double y) {
     int32_t result = -1;
-    const int32_t count = std::min<int32_t>(NELEM, int32_t(ELEM.size()));
+    const int32_t count = std::min<int32_t>(m.NELEM, int32_t(m.ELEM.size()));
     for (int32_t e = 0; e < count; ++e)
-        if (point_in_element(NOS, ELEM[e], PONTOX, PONTOY)) result = e;
+        if (point_in_element(m.NOS, m.ELEM[e], x, y)) result = e;
     return result;
 }
 
-namespace {
-
-// The fitted polynomial of element e's n nodal values at (x, y). A singular
-// fit (a square element turned by 45 degrees, for one) takes the element's own
-// shape functions at the point's natural coordinates instead, and shows
-// "Matriz Singular" once until `reported` is cleared.
-double fitted_value(int32_t e, int n, double x, double y, const TVetorE& LISTAGEM, bool& reported) {
-    const TVetorI& nodes = ELEM[e];
+double field_value(const PlateModel& m, int n, int32_t e, double x, double y,
+                   const TVetorE& LISTAGEM, bool& singular) {
+    if (n != linear_nodes && n != quadratic_nodes) return 0;
+    if (e < 0 || e >= int32_t(m.ELEM.size())) return 0;
+    const TMatriz& NOS = m.NOS;
+    const TVetorI& nodes = m.ELEM[e];
     if (nodes.size() < static_cast<std::size_t>(n)) return 0;
     for (int j = 0; j < n; ++j)
         if (nodes[j] < 0 || static_cast<std::size_t>(nodes[j]) >= LISTAGEM.size() ||
@@ -200,11 +149,8 @@ double fitted_value(int32_t e, int n, double x, double y, const TVetorE& LISTAGE
         }
         rhs[j] = LISTAGEM[nodes[j]];
     }
-    if (inversion_singular(MA, n)) {
-        if (!reported) {
-            reported = true;
-            MessageDlg("Matriz Singular", mtCustom, mbOK, 0);
-        }
+    if (!INVERSA(MA, n)) {
+        singular = true;
         TVetorE COORDX, COORDY, N;
         element_coordinates(COORDX, COORDY, NOS, nodes, n);
         double CSI = 0, ETA = 0;
@@ -215,23 +161,10 @@ double fitted_value(int32_t e, int n, double x, double y, const TVetorE& LISTAGE
             v += N[j] * rhs[j];
         return v;
     }
-    INVERSA(MA, n);
     TVetorE c(static_cast<std::size_t>(n));
     MULTV(c, MA, rhs, n, n);
     const double u = (x - xc) / size, v = (y - yc) / size;
     if (n == linear_nodes) return c[0] * u * v + c[1] * u + c[2] * v + c[3];
     return c[0] * u * u * v + c[1] * u * v * v + c[2] * u * u + c[3] * v * v + c[4] * u * v +
            c[5] * u + c[6] * v + c[7];
-}
-
-} // namespace
-
-double TForm1::VALORZ(double PONTOX, double PONTOY, const TVetorE& LISTAGEM) {
-    const int32_t e = ELEMENTO(PONTOX, PONTOY);
-    double result = 0;
-    if (Form3->rbtLIF->Checked() && e != -1)
-        result = fitted_value(e, linear_nodes, PONTOX, PONTOY, LISTAGEM, singular_fit_reported);
-    if (Form3->rbtQIF->Checked() && e != -1)
-        result = fitted_value(e, quadratic_nodes, PONTOX, PONTOY, LISTAGEM, singular_fit_reported);
-    return result;
 }

@@ -7,7 +7,6 @@
 #include "model/geometria.h"
 #include "model/materiais.h"
 #include "model/opcoes.h"
-#include "platform/gl/gl_api.h"
 #include "platform/rtl.h"
 #include "view/main.h"
 
@@ -149,26 +148,14 @@ void NOVO(TObject* Sender) {
     if (TForm1::analysis_running) return;
     Form1->SetCaption("Novo");
     Form1->Memo->Lines().Clear();
-    // Every list from 5 on: the colour map and the vehicle lists stay deleted
-    // until they are built again; the handlers below rebuild the model layers.
-    Form1->GLArea1->MakeCurrent();
-    tgl::glDeleteLists(5, 100000);
+    // The handlers below rebuild the model's layers of the view.
+    Form1->delete_project_lists();
     Form6->btLimparConcentradaClick(Sender);
     Form6->btLimparDistribuidaClick(Sender);
     Form2->btLimparClick(Sender);
     Form4->btlimparClick(Sender);
     Form5->btlimparClick(Sender);
-    DZ.clear();
-    RX.clear();
-    RY.clear();
-    VMT.clear();
-    VQT.clear();
-    VKT.clear();
-    VGT.clear();
-    KTL.clear();
-    KTC.clear();
-    KTV.clear();
-    NNULL = 0; // the count goes with the emptied list
+    Form1->reset_model();
 }
 
 void ABRIR(TObject* Sender) {
@@ -200,17 +187,23 @@ void ABRIR(TObject* Sender) {
             return;
         }
         f.ReadLn(); // the saved header row: row 0 keeps the window's header texts
-        // The rows are read before the table changes: a file cut short leaves
-        // this table empty, and a wild count costs no memory beyond the file.
+        // The rows are read before the table changes, up to the end of the
+        // file at most: a wild count costs no memory beyond the file, and a
+        // file cut short inside this table keeps the rows it holds.
         std::vector<std::vector<std::string>> data;
-        for (int r = 1; r <= rows - 2; ++r)
+        for (int r = 1; r <= rows - 2 && !f.Eof(); ++r)
             data.push_back(split_row(f.ReadLn(), grid.ColCount()));
-        grid.SetRowCount(rows);
-        for (int r = 1; r <= rows - 2; ++r)
+        const int read = int(data.size());
+        grid.SetRowCount(read + 2);
+        for (int r = 1; r <= read; ++r)
             for (int c = 0; c < grid.ColCount(); ++c)
                 grid.SetCells(c, r, data[size_t(r - 1)][size_t(c)]);
         grid.SetFixedRows(1);
+        // The rows kept are meshed and drawn like a table read in full.
         follow_up(int(b), Sender);
+        // Short of rows: the read at the end of the file ends the open in the
+        // error box.
+        if (read < rows - 2) f.ReadLn();
     }
     f.CloseFile();
     Form1->SetCaption(path);

@@ -60,7 +60,6 @@ int RunTessaron(const std::function<void()>& init_toolkit, const std::string& op
     // separator comes from the user's locale, printf-style output stays "C".
     InitLocaleFromEnvironment();
 
-    ResetModuleState();
     CreateTessaronForms();
     Application->Run();
     DestroyTessaronForms();

@@ -95,6 +95,30 @@ TForm6::TForm6() : TForm("Form6") {
     btLimparDistribuida->OnClick = [this](TObject* s) { btLimparDistribuidaClick(s); };
 }
 
+void TForm6::read_point_loads(int32_t nodes,
+                              const std::function<void(const NodalLoad&)>& use) const {
+    const TStringGrid* grid = GridConcentrada;
+    for (int row = 1; row <= grid->RowCount() - 2; ++row) {
+        NodalLoad p;
+        p.node = StrToInt(grid->Cells(0, row));
+        if (p.node < 0 || p.node >= nodes) continue; // not a node of the current mesh
+        p.F = StrToFloat(grid->Cells(1, row));
+        p.My = StrToFloat(grid->Cells(3, row));
+        p.Mx = StrToFloat(grid->Cells(2, row));
+        use(p);
+    }
+}
+
+void TForm6::read_distributed_loads(const std::function<void(const ElementLoad&)>& use) const {
+    const TStringGrid* grid = GridDistribuida;
+    for (int row = 1; row <= grid->RowCount() - 2; ++row) {
+        ElementLoad d;
+        d.element = StrToInt(grid->Cells(0, row));
+        d.g = StrToFloat(grid->Cells(1, row));
+        use(d);
+    }
+}
+
 void TForm6::Inicio(TObject*) {
     set_header(*GridConcentrada, {"     Nó", "      F", "     Mx", "     My"});
     set_header(*GridDistribuida, {"Elemento", "       g"});

@@ -1,7 +1,12 @@
 // Module carregamento: the loads window. GridConcentrada holds F, Mx, My per
-// node and GridDistribuida g per element, as typed; the load vector reads them.
+// node and GridDistribuida g per element, as typed; a run reads them through
+// read_point_loads and read_distributed_loads.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
+#include "fem/analysis.h"
 #include "platform/controls.h"
 
 class TForm6 : public TForm {
@@ -28,6 +33,15 @@ class TForm6 : public TForm {
     TLabeledEdit* txtMy = nullptr;
     TLabeledEdit* txtElemI = nullptr;
     TLabeledEdit* txtg = nullptr;
+
+    // Hands each concentrated load on the nodes 0 .. nodes - 1 to `use`, in row
+    // order, as soon as its row is read. Per row the node is converted first; a
+    // row naming another node is skipped with its values unread, else F, My and
+    // Mx are converted in that order. A cell that does not convert raises its
+    // conversion error.
+    void read_point_loads(int32_t nodes, const std::function<void(const NodalLoad&)>& use) const;
+    // Hands every distributed-load row to `use`, element and g converted, in row order.
+    void read_distributed_loads(const std::function<void(const ElementLoad&)>& use) const;
 
     void Inicio(TObject* Sender);
     void btInserirConcentradaClick(TObject* Sender);

@@ -138,11 +138,19 @@ void TForm5::rbtCCLClick(TObject*) {
 
 void TForm5::txtNoIChange(TObject*) {}
 
+void TForm5::read_supports(const std::function<void(int32_t node, int component)>& restrain) const {
+    for (int row = 1; row <= GridCContorno->RowCount() - 2; ++row)
+        for (int J = 1; J <= 3; ++J) {
+            if (StrToInt(GridCContorno->Cells(J, row)) != 1) continue;
+            restrain(StrToInt(GridCContorno->Cells(0, row)), J - 1);
+        }
+}
+
 void TForm5::btInserirClick(TObject* Sender) {
     if (TForm1::analysis_running) return; // a run in progress reads these tables
     // Relative tolerance of a side, read first in both modes (a bad text ends
     // the insertion before any row is added).
-    const double t = StrToFloat(Form3->txtPrecisao->Text());
+    const double t = Form3->tolerance();
     const std::vector<std::string> flags = {flag(chkDesl), flag(chkRotX), flag(chkRotY)};
     TStringGrid& slabs = *Form2->GridLajes;
 
@@ -152,7 +160,7 @@ void TForm5::btInserirClick(TObject* Sender) {
             const int64_t first = StrToInt(txtNoI->Text());
             // Only the part of the range inside the mesh: nodes 0 to NNOS - 1.
             append_numbered_rows(*GridCContorno, std::max<int64_t>(first, 0),
-                                 std::min<int64_t>(last, int64_t(NNOS) - 1), flags);
+                                 std::min<int64_t>(last, int64_t(Form1->model.NNOS) - 1), flags);
         }
         merge_supports(*GridCContorno);
     }
@@ -174,15 +182,16 @@ void TForm5::btInserirClick(TObject* Sender) {
             // ellipse with the end points as foci. A zero side gives 0/0 or x/0,
             // which never passes.
             std::vector<int64_t> on_side;
-            const int64_t nodes = std::min<int64_t>(NNOS, int64_t(NOS.size()));
+            const TMatriz& NOS = Form1->model.NOS;
+            const int64_t nodes = std::min<int64_t>(Form1->model.NNOS, int64_t(NOS.size()));
             for (int64_t z = 0; z < nodes; ++z) {
                 const double x = NOS[size_t(z)][0], y = NOS[size_t(z)][1];
                 const double d1 = std::sqrt((x - x1) * (x - x1) + (y - y1) * (y - y1));
                 const double d2 = std::sqrt((x - x2) * (x - x2) + (y - y2) * (y - y2));
                 if (std::fabs(d1 + d2 - d3) / d3 <= t) on_side.push_back(z);
             }
-            int row = append_rows(*GridCContorno, int(on_side.size()));
-            for (int64_t z : on_side) {
+            int row = append_rows(*GridCContorno, int(on_side.size()), flags);
+            for (int64_t z : row < 0 ? std::vector<int64_t>() : on_side) {
                 GridCContorno->SetCells(0, row, IntToStr(z));
                 for (int c = 0; c < 3; ++c)
                     GridCContorno->SetCells(c + 1, row, flags[size_t(c)]);

@@ -3,6 +3,9 @@
 // and Ry (the unknowns 3n, 3n+1 and 3n+2 of node n).
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "platform/controls.h"
 
 class TForm5 : public TForm {
@@ -26,6 +29,13 @@ class TForm5 : public TForm {
     TRadioButton* rbtLaje = nullptr;
     TLabeledEdit* txtNoF = nullptr;
     TLabeledEdit* txtNoI = nullptr;
+
+    // Hands every restraint to `restrain` (node, component 0 Dz, 1 Rx, 2 Ry) as
+    // soon as it is read: a flag whose value is 1 restrains its unknown. Per row
+    // the flags are converted in column order and the node number with each flag
+    // that is 1 (a row with no restraint never converts its node); a cell that
+    // does not convert raises its conversion error.
+    void read_supports(const std::function<void(int32_t node, int component)>& restrain) const;
 
     void Inicio(TObject* Sender);
     void Label2Click(TObject* Sender);

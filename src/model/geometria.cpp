@@ -129,8 +129,8 @@ void TForm2::btInserirClick(TObject* Sender) {
     double v[8];
     for (int i = 0; i < 8; ++i)
         v[i] = StrToFloat(corner[i]->Text());
-    StrToInt(txtDivP1P2->Text());
-    StrToInt(txtDivP2P3->Text());
+    const int div_x = StrToInt(txtDivP1P2->Text());
+    const int div_y = StrToInt(txtDivP2P3->Text());
     StrToFloat(txtEspessura->Text());
 
     double ox = 0, oy = 0;
@@ -138,13 +138,18 @@ void TForm2::btInserirClick(TObject* Sender) {
         ox = v[0];
         oy = v[1];
     }
+    // The corner cells as the row holds them: P1 as typed, the others absolute.
+    std::string cells[8] = {txtP1XR->Text(), txtP1YR->Text()};
+    for (int i = 2; i < 8; ++i)
+        cells[i] = FloatToStr(v[i] + (i % 2 == 0 ? ox : oy));
+    // A slab that the mesh generator would refuse is not added.
+    if (!slab_can_be_meshed(cells, div_x, div_y)) return;
+
     GridLajes->SetRowCount(GridLajes->RowCount() + 1);
     const int r = GridLajes->RowCount() - 2;
     GridLajes->SetCells(0, r, "L" + std::to_string(r));
-    GridLajes->SetCells(1, r, txtP1XR->Text());
-    GridLajes->SetCells(2, r, txtP1YR->Text());
-    for (int i = 2; i < 8; ++i)
-        GridLajes->SetCells(1 + i, r, FloatToStr(v[i] + (i % 2 == 0 ? ox : oy)));
+    for (int i = 0; i < 8; ++i)
+        GridLajes->SetCells(1 + i, r, cells[i]);
     GridLajes->SetCells(9, r, txtDivP1P2->Text());
     GridLajes->SetCells(10, r, txtDivP2P3->Text());
     GridLajes->SetCells(11, r, txtEspessura->Text());
@@ -212,10 +217,21 @@ void TForm2::DesenhoAux(TObject*) {
     // A point-like (or non-finite) quadrilateral leaves the image blank.
     if (!(z >= 0.5) || !std::isfinite(z)) return;
 
+    // A length of model space in pixels, the product with 250 formed first;
+    // near the top of the doubles (an extent near 1E307) that product
+    // overflows, and the quotient is formed first instead.
+    const auto pixels = [z](double length) {
+        const double p = length * 250 / z;
+        return std::nearbyint(std::isfinite(p) ? p : length / z * 250);
+    };
     std::vector<TPoint> px(4);
     for (int k = 0; k < 4; ++k) {
-        px[size_t(k)].X = int(std::nearbyint(((z - dx) * 0.5 + (x[k] - xmin)) * 250 / z));
-        px[size_t(k)].Y = int(std::nearbyint((z - ((z - dy) * 0.5 + (y[k] - ymin))) * 250 / z));
+        const double X = pixels((z - dx) * 0.5 + (x[k] - xmin));
+        const double Y = pixels(z - ((z - dy) * 0.5 + (y[k] - ymin)));
+        // The corners lie in the image (a pixel or so aside): anything else is
+        // not drawn.
+        if (!(std::fabs(X) <= 1000 && std::fabs(Y) <= 1000)) return;
+        px[size_t(k)] = TPoint{int(X), int(Y)};
     }
 
     canvas.Brush = TBrush{clBtnFace, bsSolid};
@@ -238,17 +254,4 @@ void TForm2::DesenhoAux(TObject*) {
 
 void TForm2::FormClose(TObject*, TCloseAction&) {
     Form1->GLArea1->Invalidate();
-}
-
-void TForm1::CarregacmbLajes(TObject*) {
-    TComboBox* lists[2] = {Form4 ? Form4->cmbLaje : nullptr, Form5 ? Form5->cmbLaje : nullptr};
-    const TStringGrid* grid = Form2->GridLajes;
-    for (TComboBox* list : lists) {
-        if (!list) continue;
-        list->Clear();
-        for (int r = 1; r <= grid->RowCount() - 2; ++r)
-            list->Items().Add(grid->Cells(0, r));
-        if (list->Items().Count() == 0) list->Items().Add("Nome");
-        list->SetItemIndex(0);
-    }
 }

@@ -3,7 +3,18 @@
 // (absolute), the divisions along P1P2 and P2P3, and the thickness.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "platform/controls.h"
+
+// The elements a slab row is meshed into: DivX·DivY, and none for a row whose
+// divisions are below 1 (the mesh generator gives such a row no node and no
+// element). Element numbers run slab by slab in table order, so every count
+// of elements per slab goes through here.
+inline int64_t slab_elements(int32_t div_x, int32_t div_y) {
+    return div_x >= 1 && div_y >= 1 ? int64_t(div_x) * div_y : 0;
+}
 
 class TForm2 : public TForm {
   public:
@@ -42,8 +53,15 @@ class TForm2 : public TForm {
     void DesenhoAux(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& CloseAction);
     // Rebuilds NOS, ELEM, H, NNOS and NELEM from GridLajes for the element
-    // order ticked in Form3, then the mesh and slab lists, and repaints.
+    // order ticked in Form3, then the mesh and slab lists, and repaints. A
+    // table whose mesh does not fit in memory gives a warning box and an
+    // empty mesh.
     void GeradorMalha(TObject* Sender);
+    // Whether the table with one more slab (the eight corner cells as the row
+    // will hold them, absolute, and its divisions) can still be meshed with
+    // the element order ticked: corners that read back as finite numbers and
+    // a mesh that fits. Otherwise a warning box that says why, and false.
+    bool slab_can_be_meshed(const std::string corners[8], int div_x, int div_y);
 };
 
 extern TForm2* Form2;

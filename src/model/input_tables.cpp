@@ -3,26 +3,58 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/dialogs.h"
+#include "platform/memory.h"
 #include "platform/rtl.h"
 
-int append_rows(TStringGrid& grid, int n) {
+namespace {
+
+// Bytes that n more rows take: the row array, sized anew while the old one
+// still exists, and per row its cells and the texts too long to sit inside
+// a cell (longer than the 15 characters a std::string holds in place).
+double row_bytes(const TStringGrid& grid, int64_t n, const std::vector<std::string>& values) {
+    constexpr double kBlock = 16; // the allocator's bookkeeping per allocation
+    double per_row =
+        sizeof(std::vector<std::string>) + kBlock + double(grid.ColCount()) * sizeof(std::string);
+    for (const std::string& v : values)
+        if (v.size() > 15) per_row += double(v.size() + 1) + kBlock;
+    const double rows = double(grid.RowCount()) + double(n);
+    return double(n) * per_row + rows * sizeof(std::vector<std::string>);
+}
+
+} // namespace
+
+bool rows_fit(const TStringGrid& grid, int64_t n, const std::vector<std::string>& values) {
+    // A table cannot count more rows than an int holds.
+    if (n > int64_t(INT32_MAX) - grid.RowCount() || !FitsInMemory(row_bytes(grid, n, values))) {
+        MessageDlg("Intervalo grande demais: as linhas não cabem na memória!!!", mtWarning,
+                   mbOK | mbCancel, 0);
+        return false;
+    }
+    return true;
+}
+
+int append_rows(TStringGrid& grid, int n, const std::vector<std::string>& values) {
+    n = std::max(n, 0);
+    if (!rows_fit(grid, n, values)) return -1;
     const int first = grid.RowCount() - 1;
-    grid.SetRowCount(grid.RowCount() + std::max(n, 0));
+    grid.SetRowCount(grid.RowCount() + n);
     return first;
 }
 
-void append_numbered_rows(TStringGrid& grid, int64_t first, int64_t last,
+bool append_numbered_rows(TStringGrid& grid, int64_t first, int64_t last,
                           const std::vector<std::string>& values) {
-    if (last < first) return;
-    // A table cannot count more rows than an int holds.
-    if (last - first + 1 > int64_t(INT32_MAX) - grid.RowCount()) return;
+    if (last < first) return true;
+    if (!rows_fit(grid, last - first + 1, values)) return false;
     // One resize for the whole range: a range over a large mesh stays linear.
-    int row = append_rows(grid, int(last - first + 1));
+    int row = grid.RowCount() - 1;
+    grid.SetRowCount(grid.RowCount() + int(last - first + 1));
     for (int64_t n = first; n <= last; ++n, ++row) {
         grid.SetCells(0, row, IntToStr(n));
         for (size_t c = 0; c < values.size(); ++c)
             grid.SetCells(int(c) + 1, row, values[c]);
     }
+    return true;
 }
 
 bool remove_selected_row(TStringGrid& grid, int first_col) {

@@ -9,13 +9,20 @@
 
 #include "platform/controls.h"
 
+// True when n more rows, holding `values` (the longest texts of a row), fit
+// the table: its row count stays an int and their storage fits in memory.
+// Otherwise a warning box says so and the answer is false.
+bool rows_fit(const TStringGrid& grid, int64_t n, const std::vector<std::string>& values = {});
+
 // Grows the table by n rows (n >= 0). The former trailing blank row becomes the
 // first new data row, whose number is returned; a new blank row ends the table.
-int append_rows(TStringGrid& grid, int n);
+// Rows that do not fit (rows_fit, with its box) are refused: -1, table unchanged.
+int append_rows(TStringGrid& grid, int n, const std::vector<std::string>& values = {});
 
 // Appends one row per number from `first` to `last` (none when last < first):
-// the number in column 0, then `values` in columns 1, 2, ...
-void append_numbered_rows(TStringGrid& grid, int64_t first, int64_t last,
+// the number in column 0, then `values` in columns 1, 2, ... A range whose rows
+// do not fit is refused as a whole (false, with the box of rows_fit).
+bool append_numbered_rows(TStringGrid& grid, int64_t first, int64_t last,
                           const std::vector<std::string>& values);
 
 // Removes the selected data row: every row below it moves up by one in the

@@ -1,4 +1,4 @@
-// The mesh generator: GridLajes -> NOS, ELEM, H, NNOS, NELEM.
+// The mesh generator: GridLajes -> the main window's model NOS, ELEM, H, NNOS, NELEM.
 //
 // Each slab is the image of the square -1 <= xi, eta <= 1 under the bilinear
 // map P1 (-1,-1), P2 (1,-1), P3 (1,1), P4 (-1,1), meshed as a regular grid in
@@ -14,18 +14,26 @@
 // (-1,1) of the element, then (8-node element) the mid-sides of 0-1, 1-2,
 // 2-3, 3-0. Corners typed clockwise give clockwise elements.
 //
-// The matching uses a uniform grid of cells over the nodes created so far;
-// a query visits only the cells its tolerance box overlaps and returns the
-// same node a scan from node 0 upward would.
+// The matching goes through a node index (model/node_index.h) that returns
+// the same node a scan from node 0 upward would.
+//
+// A table whose mesh would not fit in memory is refused with a warning box
+// before anything is allocated: the mesh is then empty, and every later run
+// says so again until the row is removed or made smaller.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "fem/kernel/element.h"
 #include "model/geometria.h"
-#include "model/opcoes.h"
+#include "model/node_index.h"
 #include "numerics/Funcoes.h"
+#include "platform/dialogs.h"
+#include "platform/memory.h"
 #include "platform/rtl.h"
 #include "view/main.h"
 
@@ -37,10 +45,31 @@ struct Slab {
     double h = 0;
 };
 
+constexpr const char* kTooLarge = "Malha grande demais: a malha não cabe na memória!!!";
+constexpr const char* kNotFinite =
+    "Coordenadas grandes demais: um ponto da laje não é um número finito!!!";
+
+struct Tol {
+    double x, y;
+};
+
+Tol ToleranceCap(const Slab& s, int nodes_per_side);
+
 // Slab map: coefficients (a0, a1, a2, a3) = MAA * corner values, evaluated as
 // a1*xi + a0*1 + a2*eta + a3*xi*eta.
+//
+// That sum loses what cancels between its terms. When its rounding could
+// reach the matching tolerances (corners of very different size, such as a
+// corner at 1E308 beside corners at 150, where distinct grid points come out
+// equal), the slab is interpolated instead, at the grid fractions u along
+// P1P2 and v along P2P3, between the sides P1P2 and P4P3: exact at the
+// corners, on every side and wherever corners coincide, and never beyond the
+// corners' range, so no position of finite corners overflows. No slab of
+// everyday size comes near that bound.
 struct SlabMap {
     TVetorE cx = TVetorE(4), cy = TVetorE(4);
+    double x[4], y[4];
+    bool interpolated = false;
     explicit SlabMap(const Slab& s) {
         static const TMatriz MAA = {{0.25, 0.25, 0.25, 0.25},
                                     {-0.25, 0.25, 0.25, -0.25},
@@ -48,6 +77,20 @@ struct SlabMap {
                                     {0.25, -0.25, 0.25, -0.25}};
         MULTV(cx, MAA, s.x, 4, 4);
         MULTV(cy, MAA, s.y, 4, 4);
+        for (int k = 0; k < 4; ++k) {
+            x[k] = s.x[size_t(k)];
+            y[k] = s.y[size_t(k)];
+        }
+        // The smallest tolerance the slab is matched with, and a bound of the
+        // sum's rounding (a few roundings of terms up to the coefficients).
+        const Tol cap = ToleranceCap(s, 2);
+        const double tol =
+            std::fmin(std::fmin(0.5 / s.div_x, 0.5 / s.div_y), std::fmin(cap.x, cap.y));
+        const auto rounding = [](const TVetorE& c) {
+            return 16 * DBL_EPSILON *
+                   (std::fabs(c[0]) + std::fabs(c[1]) + std::fabs(c[2]) + std::fabs(c[3]));
+        };
+        interpolated = !(rounding(cx) <= tol / 4 && rounding(cy) <= tol / 4);
     }
     double X(double xi, double eta) const {
         return cx[1] * xi + cx[0] * 1 + cx[2] * eta + cx[3] * xi * eta;
@@ -55,132 +98,48 @@ struct SlabMap {
     double Y(double xi, double eta) const {
         return cy[1] * xi + cy[0] * 1 + cy[2] * eta + cy[3] * xi * eta;
     }
+    // The grid point at natural (xi, eta), the fractions (u, v) of the sides.
+    void At(double xi, double eta, double u, double v, double& px, double& py) const {
+        if (!interpolated) {
+            px = X(xi, eta);
+            py = Y(xi, eta);
+            return;
+        }
+        px = std::lerp(std::lerp(x[0], x[1], u), std::lerp(x[3], x[2], u), v);
+        py = std::lerp(std::lerp(y[0], y[1], u), std::lerp(y[3], y[2], u), v);
+    }
 };
 
-// The nodes created so far, bucketed by cell. A cell is at least twice as
-// wide as the largest tolerance of the run, so a tolerance box overlaps at
-// most 2 x 2 cells. Each cell lists its nodes in ascending order (a chain
-// through `next_`), found through an open-addressing table. Points with a
-// non-finite coordinate never match anything (every difference with them is
-// NaN or infinite) and are kept out of the cells.
-class NodeIndex {
-  public:
-    NodeIndex(const TMatriz& nodes, double cell_x, double cell_y)
-        : nodes_(nodes), cell_x_(cell_x), cell_y_(cell_y), table_(1024) {}
-
-    // Node n is the newest one.
-    void Add(int32_t n) {
-        next_.resize(size_t(n) + 1, -1);
-        const double x = nodes_[size_t(n)][0], y = nodes_[size_t(n)][1];
-        if (!std::isfinite(x) || !std::isfinite(y)) return;
-        if (2 * (used_ + 1) > table_.size()) Grow();
-        Slot& slot = Probe(Cell(x, cell_x_), Cell(y, cell_y_));
-        if (slot.head < 0) {
-            slot.head = n;
-            ++used_;
-        } else {
-            next_[size_t(slot.tail)] = n;
-        }
-        slot.tail = n;
-    }
-
-    // The lowest-numbered node z with |x - x_z| < tx and |y - y_z| < ty, or -1.
-    int32_t Find(double x, double y, double tx, double ty) const {
-        if (!std::isfinite(x) || !std::isfinite(y)) return -1;
-        const int64_t ix0 = Cell(x - tx, cell_x_), ix1 = Cell(x + tx, cell_x_);
-        const int64_t iy0 = Cell(y - ty, cell_y_), iy1 = Cell(y + ty, cell_y_);
-        int32_t best = -1;
-        for (int64_t ix = ix0; ix <= ix1; ++ix) {
-            for (int64_t iy = iy0; iy <= iy1; ++iy) {
-                const Slot* slot = Lookup(ix, iy);
-                if (!slot) continue;
-                for (int32_t z = slot->head; z >= 0 && (best < 0 || z < best);
-                     z = next_[size_t(z)]) {
-                    if (std::fabs(x - nodes_[size_t(z)][0]) < tx &&
-                        std::fabs(y - nodes_[size_t(z)][1]) < ty) {
-                        best = z;
-                        break;
-                    }
-                }
-            }
-        }
-        return best;
-    }
-
-  private:
-    struct Slot {
-        int64_t ix = 0, iy = 0;
-        int32_t head = -1, tail = -1; // head < 0: free
-    };
-
-    static uint64_t Hash(int64_t ix, int64_t iy) {
-        uint64_t h = uint64_t(ix) * 0x9E3779B97F4A7C15ull + uint64_t(iy);
-        h ^= h >> 30;
-        h *= 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 27;
-        h *= 0x94D049BB133111EBull;
-        return h ^ (h >> 31);
-    }
-    const Slot* Lookup(int64_t ix, int64_t iy) const {
-        const size_t mask = table_.size() - 1;
-        for (size_t i = size_t(Hash(ix, iy)) & mask;; i = (i + 1) & mask) {
-            const Slot& s = table_[i];
-            if (s.head < 0) return nullptr;
-            if (s.ix == ix && s.iy == iy) return &s;
-        }
-    }
-    // The slot of cell (ix, iy), taking a free one for a new cell.
-    Slot& Probe(int64_t ix, int64_t iy) {
-        const size_t mask = table_.size() - 1;
-        for (size_t i = size_t(Hash(ix, iy)) & mask;; i = (i + 1) & mask) {
-            Slot& s = table_[i];
-            if (s.head < 0) {
-                s.ix = ix;
-                s.iy = iy;
-                return s;
-            }
-            if (s.ix == ix && s.iy == iy) return s;
-        }
-    }
-    void Grow() {
-        std::vector<Slot> old(table_.size() * 2);
-        old.swap(table_);
-        for (const Slot& s : old)
-            if (s.head >= 0) Probe(s.ix, s.iy) = s;
-    }
-    static int64_t Cell(double v, double side) {
-        // Far-away coordinates share the outermost cells; the exact test
-        // decides, so clamping costs only time.
-        const double c = std::floor(v / side);
-        constexpr double kLimit = 4.0e18;
-        if (!(c > -kLimit)) return -int64_t(kLimit);
-        if (!(c < kLimit)) return int64_t(kLimit);
-        return int64_t(c);
-    }
-
-    const TMatriz& nodes_;
-    double cell_x_, cell_y_;
-    std::vector<Slot> table_; // size a power of two, at most half used
-    size_t used_ = 0;
-    std::vector<int32_t> next_; // next node of the same cell, -1 at the end
-};
+// The fraction i/n of a side, exact at both ends.
+double Frac(int64_t i, int64_t n) {
+    return double(i) / double(n);
+}
 
 // Reads every data row of the table; a cell that is no number raises the
-// conversion error before anything of the mesh is built.
-std::vector<Slab> ReadSlabs(const TStringGrid& grid) {
+// conversion error before anything of the mesh is built. Not strict: such a
+// row is left out instead.
+std::vector<Slab> ReadSlabs(const TStringGrid& grid, bool strict) {
     std::vector<Slab> slabs;
+    const auto real = [&](int c, int r, double& v) {
+        if (strict) v = StrToFloat(grid.Cells(c, r));
+        return strict || TryStrToFloat(grid.Cells(c, r), v);
+    };
+    const auto whole = [&](int c, int r, int32_t& v) {
+        int n = 0;
+        if (strict) n = StrToInt(grid.Cells(c, r));
+        const bool ok = strict || TryStrToInt(grid.Cells(c, r), n);
+        v = n;
+        return ok;
+    };
     for (int r = 1; r <= grid.RowCount() - 2; ++r) {
         Slab s;
         s.x.resize(4);
         s.y.resize(4);
-        for (int k = 0; k < 4; ++k) {
-            s.x[size_t(k)] = StrToFloat(grid.Cells(1 + 2 * k, r));
-            s.y[size_t(k)] = StrToFloat(grid.Cells(2 + 2 * k, r));
-        }
-        s.div_x = StrToInt(grid.Cells(9, r));
-        s.div_y = StrToInt(grid.Cells(10, r));
-        s.h = StrToFloat(grid.Cells(11, r));
-        slabs.push_back(s);
+        bool ok = true;
+        for (int k = 0; k < 4; ++k)
+            ok = real(1 + 2 * k, r, s.x[size_t(k)]) && real(2 + 2 * k, r, s.y[size_t(k)]) && ok;
+        ok = whole(9, r, s.div_x) && whole(10, r, s.div_y) && real(11, r, s.h) && ok;
+        if (ok) slabs.push_back(s);
     }
     return slabs;
 }
@@ -188,98 +147,147 @@ std::vector<Slab> ReadSlabs(const TStringGrid& grid) {
 // The matching tolerances are lengths derived from the division counts alone
 // (1/DivX, 1/DivY, half that on the 8-node creation rows). On a slab whose
 // grid is finer than that (a slab typed in metres) they would merge distinct
-// nodes of the slab, so they are capped at a quarter of the shortest spacing
-// of the slab's grid nodes; any slab whose spacing is at least four times the
-// plain tolerance keeps it unchanged.
-double ToleranceCap(const Slab& s, int nodes_per_side) {
-    auto len = [&](int a, int b) {
-        return std::hypot(s.x[size_t(b)] - s.x[size_t(a)], s.y[size_t(b)] - s.y[size_t(a)]);
+// nodes of the slab, so each is capped at a quarter of the spacing of the
+// slab's grid nodes along its own axis. The offsets from a grid node to its
+// neighbours (one step along xi or eta, or one along each) each run mostly
+// along x or along y and cap that axis at a quarter of their extent there,
+// which keeps the neighbours apart in that coordinate; the steps are taken at
+// the four corners, since the slab map is bilinear. The other axis keeps its
+// tolerance, so a slab that is coarse along x and fine along y still merges
+// its nodes along x with a neighbour's within 1/DivX. An axis whose spacing is
+// at least four times its plain tolerance keeps it unchanged.
+Tol ToleranceCap(const Slab& s, int nodes_per_side) {
+    struct Step {
+        double x, y;
+    };
+    auto step = [&s](int from, int to, double steps) {
+        return Step{(s.x[size_t(to)] - s.x[size_t(from)]) / steps,
+                    (s.y[size_t(to)] - s.y[size_t(from)]) / steps};
     };
     const double along_xi = double(nodes_per_side) * s.div_x;
     const double along_eta = double(nodes_per_side) * s.div_y;
-    const double spacing[4] = {len(0, 1) / along_xi, len(3, 2) / along_xi, len(0, 3) / along_eta,
-                               len(1, 2) / along_eta};
-    double shortest = std::numeric_limits<double>::infinity();
-    for (double g : spacing)
-        if (g > 0 && g < shortest) shortest = g; // a collapsed side caps nothing
-    return 0.25 * shortest;
+    const Step xi_p1p2 = step(0, 1, along_xi), xi_p4p3 = step(3, 2, along_xi);
+    const Step eta_p1p4 = step(0, 3, along_eta), eta_p2p3 = step(1, 2, along_eta);
+    const Step at_corner[4][2] = {
+        {xi_p1p2, eta_p1p4}, {xi_p1p2, eta_p2p3}, {xi_p4p3, eta_p2p3}, {xi_p4p3, eta_p1p4}};
+
+    Tol cap{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    auto keep_apart = [&cap](double dx, double dy) {
+        dx = std::fabs(dx);
+        dy = std::fabs(dy);
+        if (!(dx > 0 || dy > 0)) return; // a collapsed side caps nothing
+        if (dx >= dy)
+            cap.x = std::fmin(cap.x, 0.25 * dx);
+        else
+            cap.y = std::fmin(cap.y, 0.25 * dy);
+    };
+    for (const auto& [a, b] : at_corner) {
+        keep_apart(a.x, a.y);
+        keep_apart(b.x, b.y);
+        keep_apart(a.x + b.x, a.y + b.y);
+        keep_apart(a.x - b.x, a.y - b.y);
+    }
+    return cap;
 }
 
-struct Tol {
-    double x, y;
-};
-
-Tol Capped(double tx, double ty, double cap) {
-    return Tol{std::fmin(tx, cap), std::fmin(ty, cap)};
+Tol Capped(double tx, double ty, Tol cap) {
+    return Tol{std::fmin(tx, cap.x), std::fmin(ty, cap.y)};
 }
 
 bool Meshed(const Slab& s) {
-    return s.div_x >= 1 && s.div_y >= 1;
+    return slab_elements(s.div_x, s.div_y) > 0;
 }
 
-// Cell sides of the node index: at least twice the largest x and y
-// tolerance of the run, and no smaller than the finest grid spacing, so that
-// a cell holds about one node.
-void CellSides(const std::vector<Slab>& slabs, int order, double& cx, double& cy) {
-    double tx = 0, ty = 0, spacing = std::numeric_limits<double>::infinity();
-    for (const Slab& s : slabs) {
-        if (!Meshed(s)) continue;
-        const double cap = ToleranceCap(s, order);
-        const Tol t = Capped(1.0 / s.div_x, 1.0 / s.div_y, cap);
-        tx = std::fmax(tx, t.x);
-        ty = std::fmax(ty, t.y);
-        spacing = std::fmin(spacing, 4 * cap);
-    }
-    const auto side = [spacing](double t) {
-        const double c = std::isfinite(spacing) ? std::fmax(2 * t, spacing) : 2 * t;
-        return (c > 0 && std::isfinite(c)) ? c : 1.0;
-    };
-    cx = side(tx);
-    cy = side(ty);
-}
-
-void AddNodeIfNew(TMatriz& nos, NodeIndex& index, double x, double y, Tol t) {
-    if (index.Find(x, y, t.x, t.y) >= 0) return;
+// The node of a grid point: the lowest earlier node that matches it, or the
+// point appended as a new node.
+int32_t AddNodeIfNew(TMatriz& nos, NodeIndex& index, double x, double y, Tol t) {
+    const int32_t z = index.Find(x, y, t.x, t.y);
+    if (z >= 0) return z;
     nos.push_back({x, y});
-    index.Add(int32_t(nos.size() - 1));
+    return int32_t(nos.size() - 1);
 }
 
-int32_t Lookup(const NodeIndex& index, double x, double y, Tol t) {
+int32_t Lookup(NodeIndex& index, double x, double y, Tol t) {
     const int32_t z = index.Find(x, y, t.x, t.y);
     return z < 0 ? 0 : z;
 }
 
-// 4-node elements.
-void MeshLinear(const std::vector<Slab>& slabs, TMatriz& nos, TMatrizI& elem, TVetorE& h) {
-    double cell_x, cell_y;
-    CellSides(slabs, 1, cell_x, cell_y);
-    NodeIndex index(nos, cell_x, cell_y);
+// Where an element node lies along one natural direction of its element, as the
+// generator has always computed it (the arithmetic decides which node matches):
+// the element's low side, its high side, or the midpoint from the low side.
+enum Place { low, high, mid };
+
+// Element connectivity of every meshed slab, element by element in the order of
+// the nodes: each element node, at the places `at` (xi, eta) of the element
+// square, takes the lowest-numbered node that matches.
+template <int N>
+void ConnectElements(const std::vector<Slab>& slabs, NodeIndex& index, int order,
+                     const Place (&at)[N][2], TMatrizI& elem, TVetorE& h) {
+    double x, y;
     for (const Slab& s : slabs) {
         if (!Meshed(s)) continue;
         const SlabMap map(s);
         const double DIVA = 2.0 / s.div_x, DIVB = 2.0 / s.div_y;
-        const Tol t = Capped(DIVA / 2, DIVB / 2, ToleranceCap(s, 1));
-        for (int32_t j = 1; j <= s.div_y + 1; ++j)
-            for (int32_t k = 1; k <= s.div_x + 1; ++k) {
-                const double xi = (k - 1) * DIVA - 1, eta = (j - 1) * DIVB - 1;
-                AddNodeIfNew(nos, index, map.X(xi, eta), map.Y(xi, eta), t);
-            }
-    }
-    for (const Slab& s : slabs) {
-        if (!Meshed(s)) continue;
-        const SlabMap map(s);
-        const double DIVA = 2.0 / s.div_x, DIVB = 2.0 / s.div_y;
-        const Tol t = Capped(DIVA / 2, DIVB / 2, ToleranceCap(s, 1));
+        const Tol t = Capped(DIVA / 2, DIVB / 2, ToleranceCap(s, order));
+        // The same places as fractions of the sides, in half elements.
+        const int64_t nx = 2 * int64_t(s.div_x), ny = 2 * int64_t(s.div_y);
         for (int32_t j = 1; j <= s.div_y; ++j)
             for (int32_t k = 1; k <= s.div_x; ++k) {
                 const double xi0 = (k - 1) * DIVA - 1, eta0 = (j - 1) * DIVB - 1;
-                const double xi1 = k * DIVA - 1, eta1 = j * DIVB - 1;
-                const double at[4][2] = {{xi0, eta0}, {xi1, eta0}, {xi1, eta1}, {xi0, eta1}};
-                TVetorI e(4);
-                for (int c = 0; c < 4; ++c)
-                    e[size_t(c)] =
-                        Lookup(index, map.X(at[c][0], at[c][1]), map.Y(at[c][0], at[c][1]), t);
+                const double xi[3] = {xi0, k * DIVA - 1, xi0 + DIVA / 2};
+                const double eta[3] = {eta0, j * DIVB - 1, eta0 + DIVB / 2};
+                const double u[3] = {Frac(2 * (k - 1), nx), Frac(2 * k, nx), Frac(2 * k - 1, nx)};
+                const double v[3] = {Frac(2 * (j - 1), ny), Frac(2 * j, ny), Frac(2 * j - 1, ny)};
+                TVetorI e(N);
+                for (int c = 0; c < N; ++c) {
+                    const Place a = at[c][0], b = at[c][1];
+                    map.At(xi[a], eta[b], u[a], v[b], x, y);
+                    e[size_t(c)] = Lookup(index, x, y, t);
+                }
                 elem.push_back(std::move(e));
+                h.push_back(s.h);
+            }
+    }
+}
+
+// 4-node elements.
+//
+// An element corner is a grid point of the node pass, at the same position
+// and with the same tolerance, so its lookup finds what the node pass found:
+// the earlier node it matched (no node is lower: the pass compared them all,
+// and later ones are higher), or the node it became (which matches itself
+// when the tolerance is above 0; with none, nothing matches and the entry is
+// 0). The node pass keeps that number per grid point.
+void MeshLinear(const std::vector<Slab>& slabs, TMatriz& nos, TMatrizI& elem, TVetorE& h) {
+    NodeIndex index(nos, nos.capacity());
+    std::vector<std::vector<int32_t>> grid_nodes(slabs.size());
+    double x, y;
+    for (size_t i = 0; i < slabs.size(); ++i) {
+        const Slab& s = slabs[i];
+        if (!Meshed(s)) continue;
+        const SlabMap map(s);
+        const double DIVA = 2.0 / s.div_x, DIVB = 2.0 / s.div_y;
+        const Tol t = Capped(DIVA / 2, DIVB / 2, ToleranceCap(s, 1));
+        std::vector<int32_t>& ids = grid_nodes[i];
+        ids.reserve((size_t(s.div_x) + 1) * (size_t(s.div_y) + 1));
+        for (int32_t j = 1; j <= s.div_y + 1; ++j)
+            for (int32_t k = 1; k <= s.div_x + 1; ++k) {
+                const double xi = (k - 1) * DIVA - 1, eta = (j - 1) * DIVB - 1;
+                map.At(xi, eta, Frac(k - 1, s.div_x), Frac(j - 1, s.div_y), x, y);
+                const int32_t z = AddNodeIfNew(nos, index, x, y, t);
+                ids.push_back(t.x > 0 && t.y > 0 ? z : 0);
+            }
+    }
+    for (size_t i = 0; i < slabs.size(); ++i) {
+        const Slab& s = slabs[i];
+        if (!Meshed(s)) continue;
+        const std::vector<int32_t>& ids = grid_nodes[i];
+        const size_t row = size_t(s.div_x) + 1;
+        for (int32_t j = 1; j <= s.div_y; ++j)
+            for (int32_t k = 1; k <= s.div_x; ++k) {
+                // Corners (k, j), (k + 1, j), (k + 1, j + 1), (k, j + 1) of the grid.
+                const size_t a = size_t(j - 1) * row + size_t(k - 1);
+                elem.push_back(TVetorI{ids[a], ids[a + 1], ids[a + row + 1], ids[a + row]});
                 h.push_back(s.h);
             }
     }
@@ -287,21 +295,22 @@ void MeshLinear(const std::vector<Slab>& slabs, TMatriz& nos, TMatrizI& elem, TV
 
 // 8-node serendipity elements (no centre node).
 void MeshQuadratic(const std::vector<Slab>& slabs, TMatriz& nos, TMatrizI& elem, TVetorE& h) {
-    double cell_x, cell_y;
-    CellSides(slabs, 2, cell_x, cell_y);
-    NodeIndex index(nos, cell_x, cell_y);
+    NodeIndex index(nos, nos.capacity());
+    double x, y;
     for (const Slab& s : slabs) {
         if (!Meshed(s)) continue;
         const SlabMap map(s);
-        const double cap = ToleranceCap(s, 2);
+        const Tol cap = ToleranceCap(s, 2);
         for (int32_t j = 1; j <= 2 * s.div_y + 1; ++j) {
+            const double v = Frac(j - 1, 2 * int64_t(s.div_y));
             if (j % 2 == 1) {
                 // Corner nodes and the mid-sides of the element sides along xi.
                 const double DIVA = 2.0 / (2.0 * s.div_x), DIVB = 2.0 / (2.0 * s.div_y);
                 const Tol t = Capped(DIVA / 2, DIVB / 2, cap);
                 for (int32_t k = 1; k <= 2 * s.div_x + 1; ++k) {
                     const double xi = (k - 1) * DIVA - 1, eta = (j - 1) * DIVB - 1;
-                    AddNodeIfNew(nos, index, map.X(xi, eta), map.Y(xi, eta), t);
+                    map.At(xi, eta, Frac(k - 1, 2 * int64_t(s.div_x)), v, x, y);
+                    AddNodeIfNew(nos, index, x, y, t);
                 }
             } else {
                 // Mid-sides of the element sides along eta.
@@ -309,75 +318,122 @@ void MeshQuadratic(const std::vector<Slab>& slabs, TMatriz& nos, TMatrizI& elem,
                 const Tol t = Capped(DIVA / 2, DIVB / 2, cap);
                 for (int32_t k = 1; k <= s.div_x + 1; ++k) {
                     const double xi = (k - 1) * DIVA - 1, eta = (j - 1) * DIVB - 1;
-                    AddNodeIfNew(nos, index, map.X(xi, eta), map.Y(xi, eta), t);
+                    map.At(xi, eta, Frac(k - 1, s.div_x), v, x, y);
+                    AddNodeIfNew(nos, index, x, y, t);
                 }
             }
         }
     }
+    static const Place nodes[8][2] = {{low, low}, {high, low}, {high, high}, {low, high},
+                                      {mid, low}, {high, mid}, {mid, high},  {low, mid}};
+    ConnectElements(slabs, index, 2, nodes, elem, h);
+}
+
+// Upper bounds of the mesh of a table: nodes before merging, and elements.
+struct MeshCounts {
+    double nodes = 0, elements = 0;
+};
+
+MeshCounts Counts(const std::vector<Slab>& slabs, bool quadratic) {
+    MeshCounts c;
     for (const Slab& s : slabs) {
         if (!Meshed(s)) continue;
-        const SlabMap map(s);
-        const double DIVA = 2.0 / s.div_x, DIVB = 2.0 / s.div_y;
-        const Tol t = Capped(DIVA / 2, DIVB / 2, ToleranceCap(s, 2));
-        for (int32_t j = 1; j <= s.div_y; ++j)
-            for (int32_t k = 1; k <= s.div_x; ++k) {
-                const double xi0 = (k - 1) * DIVA - 1, eta0 = (j - 1) * DIVB - 1;
-                const double xi1 = k * DIVA - 1, eta1 = j * DIVB - 1;
-                const double at[8][2] = {{xi0, eta0},
-                                         {xi1, eta0},
-                                         {xi1, eta1},
-                                         {xi0, eta1},
-                                         {xi0 + DIVA / 2, eta0},
-                                         {xi1, eta0 + DIVB / 2},
-                                         {xi0 + DIVA / 2, eta1},
-                                         {xi0, eta0 + DIVB / 2}};
-                TVetorI e(8);
-                for (int c = 0; c < 8; ++c)
-                    e[size_t(c)] =
-                        Lookup(index, map.X(at[c][0], at[c][1]), map.Y(at[c][0], at[c][1]), t);
-                elem.push_back(std::move(e));
-                h.push_back(s.h);
-            }
+        const double dx = s.div_x, dy = s.div_y;
+        c.elements += dx * dy;
+        c.nodes += quadratic ? (2 * dx + 1) * (2 * dy + 1) - dx * dy : (dx + 1) * (dy + 1);
     }
+    return c;
+}
+
+// Bytes that a mesh takes while it is built: per node its row of NOS and its
+// entries in the node index, per element its row of ELEM and H (measured,
+// with some room); then the plate view's lists of it.
+double Bytes(MeshCounts c) {
+    constexpr double kNodeBytes = 160, kElementBytes = 100;
+    return c.nodes * kNodeBytes + c.elements * kElementBytes +
+           Form1->mesh_list_bytes(c.nodes, c.elements);
+}
+
+// What the mesh in place takes, freed before the next one is built.
+double CurrentBytes() {
+    return Bytes(MeshCounts{double(Form1->model.NOS.size()), double(Form1->model.ELEM.size())});
+}
+
+// The counts stay within the 32-bit numbers of nodes, elements and unknowns
+// (3 per node), and the mesh within the memory left (plus what the mesh it
+// replaces frees).
+bool Fits(MeshCounts c, double released) {
+    return c.nodes <= INT32_MAX / 3 && c.elements <= INT32_MAX && FitsInMemory(Bytes(c), released);
 }
 
 } // namespace
 
+bool TForm2::slab_can_be_meshed(const std::string corners[8], int div_x, int div_y) {
+    Slab added;
+    added.x.resize(4);
+    added.y.resize(4);
+    added.div_x = div_x;
+    added.div_y = div_y;
+    // A corner text that does not read back lies beyond the range of doubles
+    // (a corner relative to P1 can add up to more). Finite corners give finite
+    // node positions.
+    bool read = true;
+    for (int k = 0; k < 4; ++k)
+        read = TryStrToFloat(corners[2 * k], added.x[size_t(k)]) &&
+               TryStrToFloat(corners[2 * k + 1], added.y[size_t(k)]) && read;
+    if (!read) {
+        MessageDlg(kNotFinite, mtWarning, mbOK | mbCancel, 0);
+        return false;
+    }
+    // The table as the next mesh run reads it; rows it could not read count
+    // for nothing here (that run stops at them anyway).
+    std::vector<Slab> slabs = ReadSlabs(*GridLajes, false);
+    slabs.push_back(added);
+    if (!Fits(Counts(slabs, Form1->element_nodes() == quadratic_nodes), CurrentBytes())) {
+        MessageDlg(kTooLarge, mtWarning, mbOK | mbCancel, 0);
+        return false;
+    }
+    return true;
+}
+
 void TForm2::GeradorMalha(TObject* Sender) {
     Form1->CarregacmbLajes(Sender);
+    PlateModel& model = Form1->model;
     // A new mesh: results computed on the old one are no longer shown.
-    ++MESHVERSION;
+    ++model.MESHVERSION;
 
     // Start from an empty, consistent mesh: if a cell does not convert, the
-    // run ends here and no half-built mesh is left behind.
-    ELEM.clear();
-    H.clear();
-    NOS.clear();
-    NNOS = 0;
-    NELEM = 0;
-    const std::vector<Slab> slabs = ReadSlabs(*GridLajes);
+    // run ends here and no half-built mesh is left behind. The old mesh's
+    // memory goes first, and counts as free for the new one.
+    const double released = CurrentBytes();
+    TMatrizI().swap(model.ELEM);
+    TVetorE().swap(model.H);
+    TMatriz().swap(model.NOS);
+    model.NNOS = 0;
+    model.NELEM = 0;
+    const std::vector<Slab> slabs = ReadSlabs(*GridLajes, true);
+    const int order = Form1->element_nodes();
 
-    size_t elements = 0, nodes = 0; // upper bound of the node count
-    for (const Slab& s : slabs) {
-        if (!Meshed(s)) continue;
-        const size_t dx = size_t(s.div_x), dy = size_t(s.div_y);
-        elements += dx * dy;
-        nodes +=
-            Form3->rbtQIF->Checked() ? (2 * dx + 1) * (2 * dy + 1) - dx * dy : (dx + 1) * (dy + 1);
+    const MeshCounts counts = Counts(slabs, order == quadratic_nodes);
+    if (Fits(counts, released)) {
+        TMatriz nos;
+        TMatrizI elem;
+        TVetorE h;
+        nos.reserve(size_t(counts.nodes));
+        elem.reserve(size_t(counts.elements));
+        h.reserve(size_t(counts.elements));
+        if (order == linear_nodes) MeshLinear(slabs, nos, elem, h);
+        if (order == quadratic_nodes) MeshQuadratic(slabs, nos, elem, h);
+        model.NOS = std::move(nos);
+        model.ELEM = std::move(elem);
+        model.H = std::move(h);
+        model.NNOS = int32_t(model.NOS.size());
+        model.NELEM = int32_t(model.ELEM.size());
+    } else {
+        MessageDlg(kTooLarge, mtWarning, mbOK | mbCancel, 0);
     }
-    TMatriz nos;
-    TMatrizI elem;
-    TVetorE h;
-    nos.reserve(nodes);
-    elem.reserve(elements);
-    h.reserve(elements);
-    if (Form3->rbtLIF->Checked()) MeshLinear(slabs, nos, elem, h);
-    if (Form3->rbtQIF->Checked()) MeshQuadratic(slabs, nos, elem, h);
-    NOS = std::move(nos);
-    ELEM = std::move(elem);
-    H = std::move(h);
-    NNOS = int32_t(NOS.size());
-    NELEM = int32_t(ELEM.size());
+    // The elements at the typed node of the influence surface are those of this mesh.
+    Form1->fill_element_list(true);
 
     Form1->DesenhoMalha(Sender);
     Form1->DesenhoLajes(Sender);

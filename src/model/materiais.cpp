@@ -1,10 +1,13 @@
 #include "model/materiais.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "model/geometria.h"
 #include "model/input_tables.h"
+#include "platform/dialogs.h"
 #include "platform/rtl.h"
 #include "view/main.h"
 
@@ -87,6 +90,47 @@ void TForm4::Label2Click(TObject* Sender) {
     rbtCCLClick(Sender);
 }
 
+void TForm4::read_materials(int32_t elements, TVetorE& E, TVetorE& NI) const {
+    elements = elements > 0 ? elements : 0;
+    // The previous arrays go before the new ones are sized.
+    TVetorE().swap(E);
+    TVetorE().swap(NI);
+    E.resize(static_cast<std::size_t>(elements), 0.0);
+    NI.resize(static_cast<std::size_t>(elements), 0.0);
+
+    // One pass over the element column instead of a scan per element: the
+    // first row naming each element, and the first row whose number does not
+    // convert. Every per-element scan of the table would reach that row
+    // unless an earlier row names the element, so the same elements get
+    // their material, the same warnings appear, in the same order, before
+    // the same conversion error. Rows naming no element of the mesh are
+    // never matched.
+    const int last_row = GridMateriais->RowCount() - 2;
+    std::vector<int> first_row(static_cast<std::size_t>(elements), 0); // 0: no row
+    int bad_row = 0;
+    for (int row = 1; row <= last_row; ++row) {
+        int element = 0;
+        if (!TryStrToInt(GridMateriais->Cells(0, row), element)) {
+            bad_row = row;
+            break;
+        }
+        if (element >= 0 && element < elements && first_row[element] == 0) first_row[element] = row;
+    }
+
+    for (int32_t I = 0; I < elements; ++I) {
+        const int row = first_row[I];
+        if (row != 0) {
+            E[I] = StrToFloat(GridMateriais->Cells(1, row));
+            NI[I] = StrToFloat(GridMateriais->Cells(2, row));
+        } else if (bad_row != 0) {
+            StrToInt(GridMateriais->Cells(0, bad_row)); // the conversion error that the scan meets
+        } else {
+            MessageDlg("Náo foi definido o material do elemento " + IntToStr(I) + " !!!", mtWarning,
+                       mbOK | mbCancel, 0);
+        }
+    }
+}
+
 void TForm4::rbtCCLClick(TObject*) {
     const bool by_element = rbtElemento->Checked();
     txtElementoI->SetEnabled(by_element);
@@ -108,7 +152,7 @@ void TForm4::btInserirClick(TObject* Sender) {
         const int64_t first = StrToInt(txtElementoI->Text());
         // Only the part of the range inside the mesh: element numbers are 0 to NELEM - 1.
         append_numbered_rows(*GridMateriais, std::max<int64_t>(first, 0),
-                             std::min<int64_t>(last, int64_t(NELEM) - 1), values);
+                             std::min<int64_t>(last, int64_t(Form1->model.NELEM) - 1), values);
     }
 
     if (rbtLaje->Checked() && have_values && cmbLaje->Text() != "Nome") {
@@ -116,15 +160,19 @@ void TForm4::btInserirClick(TObject* Sender) {
         // names no slab.
         const int k = cmbLaje->ItemIndex();
         if (k >= 0 && k + 1 <= slabs.RowCount() - 2) {
-            // Elements are numbered slab by slab in table order, DivX·DivY per slab.
+            // Elements are numbered slab by slab in table order, as the mesh
+            // generator numbers them.
+            auto elements = [&slabs](int r) {
+                return slab_elements(StrToInt(slabs.Cells(kColDivX, r)),
+                                     StrToInt(slabs.Cells(kColDivY, r)));
+            };
             int64_t first = 0;
             for (int r = 1; r <= k; ++r)
-                first += int64_t(StrToInt(slabs.Cells(kColDivX, r))) *
-                         StrToInt(slabs.Cells(kColDivY, r));
-            const int64_t count = int64_t(StrToInt(slabs.Cells(kColDivX, k + 1))) *
-                                  StrToInt(slabs.Cells(kColDivY, k + 1));
-            append_numbered_rows(*GridMateriais, std::max<int64_t>(first, 0),
-                                 std::min<int64_t>(first + count - 1, int64_t(NELEM) - 1), values);
+                first += elements(r);
+            const int64_t count = elements(k + 1);
+            append_numbered_rows(
+                *GridMateriais, std::max<int64_t>(first, 0),
+                std::min<int64_t>(first + count - 1, int64_t(Form1->model.NELEM) - 1), values);
         }
     }
 

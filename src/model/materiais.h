@@ -1,8 +1,11 @@
 // Module materiais: the materials window. GridMateriais is the model's only
-// store of E and Poisson per element; its cells stay text until the analysis
-// reads them.
+// store of E and Poisson per element; its cells stay text until a run reads
+// them through read_materials.
 #pragma once
 
+#include <cstdint>
+
+#include "numerics/Funcoes.h"
 #include "platform/controls.h"
 
 class TForm4 : public TForm {
@@ -23,6 +26,16 @@ class TForm4 : public TForm {
     TLabeledEdit* txtElementoI = nullptr;
     TLabeledEdit* txtElementoF = nullptr;
     TLabeledEdit* txtE = nullptr;
+
+    // E and NI (Young's modulus, Poisson's ratio) of the elements 0 .. elements - 1,
+    // sized anew and filled in element order: the first row that names an element
+    // wins. An element that no row names gets 0, 0 and the warning "Náo foi
+    // definido o material do elemento I !!!"; a row whose element number does not
+    // convert raises its conversion error at the first element that no earlier row
+    // names (no warning is shown then), as a scan of the table per element would
+    // meet it, and the elements before it keep their material. Only the E and
+    // Poisson cells of the rows that win are converted.
+    void read_materials(int32_t elements, TVetorE& E, TVetorE& NI) const;
 
     void Inicio(TObject* Sender);
     void Label2Click(TObject* Sender);

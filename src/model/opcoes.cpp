@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "fem/kernel/element.h"
 #include "model/carregamento.h"
 #include "model/condicoescontorno.h"
 #include "model/geometria.h"
@@ -42,6 +43,16 @@ TForm3::TForm3() : TForm("Form3") {
 
     rbtLIF->OnClick = [this](TObject* s) { rbtLIFClick(s); };
     rbtQIF->OnClick = [this](TObject* s) { rbtQIFClick(s); };
+}
+
+int TForm3::element_nodes() const {
+    if (rbtLIF->Checked()) return linear_nodes;
+    if (rbtQIF->Checked()) return quadratic_nodes;
+    return 0;
+}
+
+double TForm3::tolerance() const {
+    return StrToFloat(txtPrecisao->Text());
 }
 
 // The node numbers of the supports (and, for the 8-node element, of the

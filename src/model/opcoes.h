@@ -1,6 +1,6 @@
 // Module opcoes: the options window. Its controls hold the element order, the
-// solver tolerance and the result-file switch for the whole run; every reader
-// reads the control at the moment of use.
+// solver tolerance and the result-file switch; a run reads them once, at its
+// start (the element order through TForm1::element_nodes).
 #pragma once
 
 #include "platform/controls.h"
@@ -14,6 +14,11 @@ class TForm3 : public TForm {
     TRadioButton* rbtQIF = nullptr;        // 8-node element
     TLabeledEdit* txtPrecisao = nullptr;   // conjugate-gradient tolerance
     TCheckBox* chkArquivoPlaca = nullptr;  // write the result text files
+
+    // Nodes per element of the ticked order: 4, 8, or 0 when none is ticked.
+    int element_nodes() const;
+    // The solver tolerance as typed (a text that is no number raises the conversion error).
+    double tolerance() const;
 
     void rbtLIFClick(TObject* Sender);
     void rbtQIFClick(TObject* Sender);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "model/input_tables.h"
+#include "platform/rtl.h"
 #include "view/main.h"
 
 TForm8* Form8 = nullptr;
@@ -123,17 +124,40 @@ TForm8::TForm8() : TForm("Form8") {
     txtAreaDeContato->OnChange = [this](TObject* s) { txtAreaDeContatoChange(s); };
 }
 
+VehicleInput TForm8::read_vehicle(const std::string& position_x,
+                                  const std::string& position_y) const {
+    VehicleInput v;
+    for (int r = 1; r <= GridVeiculo->RowCount() - 2; ++r) {
+        Wheel w;
+        w.P = StrToFloat(GridVeiculo->Cells(3, r));
+        w.X = StrToFloat(GridVeiculo->Cells(1, r));
+        w.Y = StrToFloat(GridVeiculo->Cells(2, r));
+        v.wheels.push_back(w);
+    }
+    v.contact_area = StrToFloat(txtAreaDeContato->Text());
+    v.VTX = StrToFloat(position_x);
+    v.VTY = StrToFloat(position_y);
+    v.A = StrToFloat(txtVeiculoA->Text());
+    v.B = StrToFloat(txtVeiculoB->Text());
+    double q = 0;
+    if (TryStrToFloat(txtCarDist->Text(), q)) v.q = q;
+    return v;
+}
+
 void TForm8::Inicio(TObject*) {
     set_header(*GridVeiculo, {"   Roda", "      X", "      Y", "  Forca"});
 }
 
 void TForm8::btInserirVeiculoClick(TObject* Sender) {
     if (!txtRodaX->Text().empty() && !txtRodaY->Text().empty() && !txtRodaCarga->Text().empty()) {
-        const int r = append_rows(*GridVeiculo, 1);
-        GridVeiculo->SetCells(0, r, "R" + std::to_string(r));
-        GridVeiculo->SetCells(1, r, txtRodaX->Text());
-        GridVeiculo->SetCells(2, r, txtRodaY->Text());
-        GridVeiculo->SetCells(3, r, txtRodaCarga->Text());
+        const std::vector<std::string> values = {txtRodaX->Text(), txtRodaY->Text(),
+                                                 txtRodaCarga->Text()};
+        const int r = append_rows(*GridVeiculo, 1, values);
+        if (r >= 0) {
+            GridVeiculo->SetCells(0, r, "R" + std::to_string(r));
+            for (int c = 1; c <= 3; ++c)
+                GridVeiculo->SetCells(c, r, values[size_t(c - 1)]);
+        }
     }
     Form1->DesenhoVeiculo(Sender);
 }

@@ -4,6 +4,9 @@
 // not part of the project file.
 #pragma once
 
+#include <string>
+
+#include "influence/influence.h"
 #include "platform/controls.h"
 
 class TForm8 : public TForm {
@@ -30,6 +33,13 @@ class TForm8 : public TForm {
     TLabeledEdit* txtRodaY = nullptr;
     TLabeledEdit* txtVeiculoA = nullptr;
     TLabeledEdit* txtVeiculoB = nullptr;
+
+    // The vehicle with its lower-left corner at the typed position (the texts of
+    // the main window's position edits): per wheel row the load and the offsets,
+    // then the contact area, the position, the rectangle A x B; a text that does
+    // not convert raises its conversion error. The distributed load is left empty
+    // when its text is no number.
+    VehicleInput read_vehicle(const std::string& position_x, const std::string& position_y) const;
 
     void Inicio(TObject* Sender);
     void btInserirVeiculoClick(TObject* Sender);

@@ -18,7 +18,6 @@
 #include <cassert>
 #include <cmath>
 
-#include "platform/dialogs.h"
 #include "platform/rtl.h"
 
 namespace {
@@ -155,12 +154,10 @@ void MULTVS(TVetorE& Y, TVetorI MAL, TVetorI MAC, TVetorE MAV, TVetorE X, int32_
                             count_of(LINS));
 }
 
-void SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
-                   TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO) {
-    TextFile report;
-    report.AssignFile(SOLVER_REPORT_FILE);
-    report.Rewrite();
-    report.WriteLn(solver_start_line());
+std::string SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
+                          TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO,
+                          const SolverReport& report) {
+    report(solver_start_line());
 
     const size_t n = count_of(LIN);
     const size_t m = count_of(LINS);
@@ -168,15 +165,19 @@ void SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVe
     assert(X.size() >= n);
     const SolveLog log = conjugate_gradients(
         X.data(), MAL, MAC, MAV, &MAV == &X, Y.data(), n, m, PRECISAO,
-        [&](int64_t J, double ERRO) { report.WriteLn(solver_iteration_line(J, ERRO)); });
-    if (log.capped) report.WriteLn(solver_cap_line(log.cap));
-    report.WriteLn(solver_end_line());
-    report.CloseFile();
+        [&](int64_t J, double ERRO) { report(solver_iteration_line(J, ERRO)); });
+    std::string capped;
+    if (log.capped) {
+        capped = solver_cap_line(log.cap);
+        report(capped);
+    }
+    report(solver_end_line());
+    return capped;
 }
 
 // ------------------------------------------------------------------ others
 
-void INVERSA(TMatriz& MA, int32_t LIN) {
+bool INVERSA(TMatriz& MA, int32_t LIN) {
     const size_t n = count_of(LIN);
     TMatriz MI(n, TVetorE(n));
     ZERADIAG1(MI, LIN, LIN);
@@ -247,12 +248,10 @@ void INVERSA(TMatriz& MA, int32_t LIN) {
         }
     }
 
-    if (ERRO) {
-        MessageDlg("Matriz Singular", mtCustom, mbOK, 0);
-        return;
-    }
+    if (ERRO) return false;
     for (size_t i = 0; i < n; ++i)
         std::copy_n(MI[i].begin(), n, MA[i].begin());
+    return true;
 }
 
 double VERIFICAFORMATOE(const std::string& S) {

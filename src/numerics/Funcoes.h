@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,8 @@ void ADDM(TMatriz& MAM, TMatriz MA, TMatriz MB, int32_t LIN, int32_t COL);
 void MULTVS(TVetorE& Y, TVetorI MAL, TVetorI MAC, TVetorE MAV, TVetorE X, int32_t LIN,
             int32_t LINS);
 
-// The report of every solve: created anew in the current folder by each call.
-inline constexpr const char* SOLVER_REPORT_FILE = "RelatórioSistema.txt";
+// Receives the solver's report lines, one call per line, in order.
+using SolverReport = std::function<void(const std::string& line)>;
 
 // Solves K * X = Y by conjugate gradients with a diagonal preconditioner,
 // from the start vector X[i] = 1e-20, until the relative step
@@ -70,23 +71,27 @@ inline constexpr const char* SOLVER_REPORT_FILE = "RelatórioSistema.txt";
 // entry of the list for that unknown (1 when there is none). The iteration
 // count is capped at max(10 * LIN, 1000), with a report line saying so; a
 // residual that vanishes (exactly, or below the smallest normal double) ends
-// the solve with the current X instead of running into 0/0. Writes SOLVER_REPORT_FILE; an I/O error
-// raises EInOutError (X untouched when the file cannot be created).
+// the solve with the current X instead of running into 0/0. The report lines
+// go to `report`: the start time, one line per iteration with its relative
+// step, the cap when reached, the end time. Returns the cap's line when the
+// cap ended the solve, else an empty text: a solve stopped short of the
+// tolerance must not look converged where the caller reports its run.
 //
 // The list is taken by reference: the solve never writes it and copying
 // millions of entries buys nothing; Y is a private copy, so X may be Y. The
 // products run on threads, each row summed in the order of MULTVS; the sums
 // of the vector passes run in index order on one thread, so X and the
 // report do not depend on the number of threads.
-void SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
-                   TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO);
+std::string SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
+                          TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO,
+                          const SolverReport& report);
 
 // ------------------------------------------------------------------ others
 
 // Replaces the LIN x LIN matrix MA by its inverse (Gauss-Jordan, partial
-// pivoting). A singular matrix shows the box "Matriz Singular" and leaves MA
-// partly eliminated.
-void INVERSA(TMatriz& MA, int32_t LIN);
+// pivoting) and returns true. A singular matrix returns false and leaves MA
+// partly eliminated; the caller tells the user ("Matriz Singular").
+bool INVERSA(TMatriz& MA, int32_t LIN);
 
 // Reads a number written with "." or "," as decimal separator; 0 when the
 // text is no number.

@@ -382,25 +382,55 @@ TImage::TImage(TWinControl* parent, std::string name)
 
 TStringGrid::TStringGrid(TWinControl* parent, std::string name)
     : TControl(parent, std::move(name)) {
-    resize();
+    resize(rows_, cols_);
 }
 
-void TStringGrid::resize() {
-    cells_.resize(size_t(rows_));
-    for (auto& r : cells_)
-        r.resize(size_t(cols_));
+// The storage first, the counts after: when an allocation fails the grid keeps
+// its old shape and cells, and the error leaves with nothing changed. Cells
+// are only read against the counts, so the two must never disagree.
+void TStringGrid::resize(int rows, int cols) {
+    const size_t old_rows = cells_.size(), new_rows = size_t(rows);
+    const size_t new_cols = size_t(cols);
+    if (new_rows > old_rows) {
+        cells_.reserve(new_rows);
+        try {
+            while (cells_.size() < new_rows)
+                cells_.emplace_back(new_cols);
+        } catch (...) {
+            cells_.resize(old_rows); // shrinking frees and cannot fail
+            throw;
+        }
+    }
+    // Rows that stay take the new width; a failure puts back the old one.
+    const size_t kept = std::min(old_rows, new_rows);
+    if (new_cols > size_t(cols_)) {
+        size_t r = 0;
+        try {
+            for (; r < kept; ++r)
+                cells_[r].resize(new_cols);
+        } catch (...) {
+            for (size_t i = 0; i < r; ++i)
+                cells_[i].resize(size_t(cols_));
+            if (new_rows > old_rows) cells_.resize(old_rows);
+            throw;
+        }
+    } else {
+        for (size_t r = 0; r < kept; ++r)
+            cells_[r].resize(new_cols);
+    }
+    if (new_rows < old_rows) cells_.resize(new_rows);
+    rows_ = rows;
+    cols_ = cols;
     if (row_ >= rows_) row_ = std::max(rows_ - 1, 0);
     Changed(Prop::Grid);
 }
 
 void TStringGrid::SetColCount(int n) {
-    cols_ = std::max(n, 0);
-    resize();
+    resize(rows_, std::max(n, 0));
 }
 
 void TStringGrid::SetRowCount(int n) {
-    rows_ = std::max(n, 0);
-    resize();
+    resize(std::max(n, 0), cols_);
 }
 
 void TStringGrid::SetFixedRows(int n) {

@@ -541,6 +541,8 @@ class TStringGrid : public TControl {
     TStringGrid(TWinControl* parent, std::string name);
     int ColCount() const { return cols_; }
     int RowCount() const { return rows_; }
+    // A shape whose cells cannot be allocated raises std::bad_alloc and leaves
+    // the grid as it was: counts, cells and selection.
     void SetColCount(int n);
     void SetRowCount(int n);
     int FixedRows() const { return fixed_rows_; }
@@ -573,7 +575,7 @@ class TStringGrid : public TControl {
     int row_ = 1;
     std::vector<std::vector<std::string>> cells_; // [row][col]
     std::pair<int, int> last_cell_{0, 0};
-    void resize();
+    void resize(int rows, int cols);
 };
 
 // The OpenGL drawing control. Its GL work happens in the handlers; the backend

@@ -16,7 +16,9 @@
 
 #include <cstdint>
 
+#include "fem/plate_model.h"
 #include "numerics/Funcoes.h"
+#include "results/plate_results.h"
 
 class TextFile;
 
@@ -31,23 +33,23 @@ struct NodalCounts {
 
 // Empties the four sign-change lists, gives each NNOS zero entries, and
 // zeroes the counters for NNOS nodes.
-void prepare_sign_lists(NodalCounts& counts, int32_t NNOS);
+void prepare_sign_lists(PlateResults& r, NodalCounts& counts, int32_t NNOS);
 
 // Adds element I's values at node m: STRAINS = kx, ky, kxy, gxz, gyz and
 // FORCES = Mx, My, Mxy, Qxz, Qyz. VKT, VGT, VMT, VQT and VQTD must be sized.
-void add_node_contribution(NodalCounts& counts, int32_t m, int32_t I, const double STRAINS[5],
-                           const double FORCES[5]);
+void add_node_contribution(PlateResults& r, NodalCounts& counts, int32_t m, int32_t I,
+                           const double STRAINS[5], const double FORCES[5]);
 
 // Divides the nodal sums by their counts. A node that no element holds gets
 // 0/0 (NaN) in VKT, VGT, VMT and VQT; VQTD stays 0 where it has no entry.
-void average_nodal_results(const NodalCounts& counts, int32_t NNOS);
+void average_nodal_results(PlateResults& r, const NodalCounts& counts, int32_t NNOS);
 
 // Sets VNDIS0, VNDIS1 and cuts the lists to them.
-void cut_sign_lists(const NodalCounts& counts);
+void cut_sign_lists(PlateResults& r, const NodalCounts& counts);
 
-// The element loop of the element order with n nodes over the current mesh,
-// from DZ, RX, RY, E, NI, H and KAPPA. When the files are given, each element
-// writes an empty line to both, then per node its strains line and its forces
-// line.
-void element_internal_forces(NodalCounts& counts, int n, TextFile* strains_file,
-                             TextFile* forces_file);
+// The element loop of the element order with n nodes over the model's mesh,
+// from DZ, RX, RY and the model's E, NI, H and KAPPA. When the files are given,
+// each element writes an empty line to both, then per node its strains line and
+// its forces line.
+void element_internal_forces(PlateResults& r, NodalCounts& counts, const PlateModel& m, int n,
+                             TextFile* strains_file, TextFile* forces_file);

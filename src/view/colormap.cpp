@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "fem/kernel/element.h"
-#include "model/opcoes.h"
 #include "platform/gl/gl_api.h"
 #include "platform/rtl.h"
 #include "view/gl_lists.h"
@@ -118,7 +117,9 @@ void TForm1::set_legend(const TVetorE& LISTA, int n) {
 void TForm1::DesenhoMalhaCor(const TVetorE& LISTA) {
     using namespace tgl;
     Escala();
-    const int m = Form3->rbtQIF->Checked() ? quadratic_nodes : linear_nodes;
+    const int m = element_nodes() == quadratic_nodes ? quadratic_nodes : linear_nodes;
+    const TMatriz& NOS = model.NOS;
+    const TMatrizI& ELEM = model.ELEM;
     TMatriz MAA;
     element_maa(MAA, m);
     // Width of one class: the subdivision follows how many classes an element spans.
@@ -130,7 +131,7 @@ void TForm1::DesenhoMalhaCor(const TVetorE& LISTA) {
     ListCompilation list(lists::colour_map);
     double VAA[8], COORDX[8], COORDY[8], VXX[8], COEFX[8], COEFY[8];
     std::vector<MapVertex> grid;
-    for (int e = 0; e < NELEM && size_t(e) < ELEM.size(); ++e) {
+    for (int e = 0; e < model.NELEM && size_t(e) < ELEM.size(); ++e) {
         const TVetorI& nodes = ELEM[e];
         if (nodes.size() < size_t(m)) continue;
         bool inside = true;

@@ -22,34 +22,34 @@ namespace {
 
 // Node N of the current mesh, with its coordinates. Tables may hold numbers typed
 // for another mesh, or negative ones: such rows are skipped.
-bool node_in_mesh(int N) {
-    return N >= 0 && N < NNOS && size_t(N) < NOS.size() && NOS[N].size() >= 2;
+bool node_in_mesh(const PlateModel& m, int N) {
+    return N >= 0 && N < m.NNOS && size_t(N) < m.NOS.size() && m.NOS[N].size() >= 2;
 }
 
 // Element E of the current mesh with four corners that are rows of NOS.
-bool element_in_mesh(int E) {
-    if (E < 0 || E >= NELEM || size_t(E) >= ELEM.size() || ELEM[E].size() < 4) return false;
+bool element_in_mesh(const PlateModel& m, int E) {
+    if (E < 0 || E >= m.NELEM || size_t(E) >= m.ELEM.size() || m.ELEM[E].size() < 4) return false;
     for (int a = 0; a < 4; ++a) {
-        const int32_t n = ELEM[E][a];
-        if (n < 0 || size_t(n) >= NOS.size() || NOS[n].size() < 2) return false;
+        const int32_t n = m.ELEM[E][a];
+        if (n < 0 || size_t(n) >= m.NOS.size() || m.NOS[n].size() < 2) return false;
     }
     return true;
 }
 
-const std::vector<double>& corner(int E, int a) {
-    return NOS[ELEM[E][a]];
+const std::vector<double>& corner(const PlateModel& m, int E, int a) {
+    return m.NOS[m.ELEM[E][a]];
 }
 
-void element_centre(int E, double& x, double& y) {
-    x = (corner(E, 0)[0] + corner(E, 1)[0] + corner(E, 2)[0] + corner(E, 3)[0]) / 4;
-    y = (corner(E, 0)[1] + corner(E, 1)[1] + corner(E, 2)[1] + corner(E, 3)[1]) / 4;
+void element_centre(const PlateModel& m, int E, double& x, double& y) {
+    x = (corner(m, E, 0)[0] + corner(m, E, 1)[0] + corner(m, E, 2)[0] + corner(m, E, 3)[0]) / 4;
+    y = (corner(m, E, 0)[1] + corner(m, E, 1)[1] + corner(m, E, 2)[1] + corner(m, E, 3)[1]) / 4;
 }
 
 // Half-size of the support and load symbols: 1 % of the diagonal of the view window
 // at the time of the build, in model units.
-double symbol_size() {
-    return 0.01 * std::sqrt((COORDXMAX - COORDXMIN) * (COORDXMAX - COORDXMIN) +
-                            (COORDYMAX - COORDYMIN) * (COORDYMAX - COORDYMIN));
+double symbol_size(const ViewWindow& w) {
+    return 0.01 *
+           std::sqrt((w.xmax - w.xmin) * (w.xmax - w.xmin) + (w.ymax - w.ymin) * (w.ymax - w.ymin));
 }
 
 void square(double x, double y, double a) {
@@ -98,22 +98,27 @@ int last_data_row(const TStringGrid* grid) {
 
 } // namespace
 
+void TForm1::delete_project_lists() {
+    GLArea1->MakeCurrent();
+    glDeleteLists(lists::first_project_list, lists::project_list_range);
+}
+
 void TForm1::DesenhoMalha(TObject* Sender) {
     GLArea1->MakeCurrent();
     {
         ListCompilation list(lists::mesh);
-        for (int e = 0; e < NELEM; ++e) {
-            if (!element_in_mesh(e)) continue;
+        for (int e = 0; e < model.NELEM; ++e) {
+            if (!element_in_mesh(model, e)) continue;
             glColor3f(0.41f, 0.41f, 0.41f);
             {
                 Primitive face(GL_QUADS);
                 for (int a = 0; a < 4; ++a)
-                    glVertex2d(corner(e, a)[0], corner(e, a)[1]);
+                    glVertex2d(corner(model, e, a)[0], corner(model, e, a)[1]);
             }
             glColor3f(0, 0, 0);
             Primitive outline(GL_LINE_LOOP);
             for (int a = 0; a < 4; ++a)
-                glVertex2d(corner(e, a)[0], corner(e, a)[1]);
+                glVertex2d(corner(model, e, a)[0], corner(model, e, a)[1]);
         }
     }
     TextoNos(Sender);
@@ -146,13 +151,13 @@ void TForm1::DesenhoLajes(TObject* Sender) {
 void TForm1::DesenhoCContorno(TObject* Sender) {
     (void)Sender;
     GLArea1->MakeCurrent();
-    const double AUX = symbol_size();
+    const double AUX = symbol_size(current_window());
     const TStringGrid* grid = Form5->GridCContorno;
     ListCompilation list(lists::supports);
     for (int r = 1; r <= last_data_row(grid); ++r) {
         const int N = StrToInt(grid->Cells(0, r));
-        if (!node_in_mesh(N)) continue;
-        const double x = NOS[N][0], y = NOS[N][1];
+        if (!node_in_mesh(model, N)) continue;
+        const double x = model.NOS[N][0], y = model.NOS[N][1];
         glColor3f(1, 0, 1);
         if (grid->Cells(1, r) == "1") square(x, y, AUX); // Dz
         glLineWidth(3);
@@ -165,15 +170,15 @@ void TForm1::DesenhoCContorno(TObject* Sender) {
 void TForm1::DesenhoCarregamento(TObject* Sender) {
     (void)Sender;
     GLArea1->MakeCurrent();
-    const double AUX = symbol_size();
+    const double AUX = symbol_size(current_window());
     const TStringGrid* point = Form6->GridConcentrada;
     const TStringGrid* spread = Form6->GridDistribuida;
     ListCompilation list(lists::loads);
     // Concentrated loads: the texts are compared, so only the text "0" draws no symbol.
     for (int r = 1; r <= last_data_row(point); ++r) {
         const int N = StrToInt(point->Cells(0, r));
-        if (!node_in_mesh(N)) continue;
-        const double x = NOS[N][0], y = NOS[N][1];
+        if (!node_in_mesh(model, N)) continue;
+        const double x = model.NOS[N][0], y = model.NOS[N][1];
         glColor3f(0, 1, 1);
         if (point->Cells(1, r) != "0") square(x, y, AUX); // F
         glLineWidth(3);
@@ -185,10 +190,10 @@ void TForm1::DesenhoCarregamento(TObject* Sender) {
     // through the thirds of the sides.
     for (int r = 1; r <= last_data_row(spread); ++r) {
         const int E = StrToInt(spread->Cells(0, r));
-        if (!element_in_mesh(E)) continue;
-        const auto& N0 = corner(E, 0);
-        const auto& N1 = corner(E, 1);
-        const auto& N2 = corner(E, 2);
+        if (!element_in_mesh(model, E)) continue;
+        const auto& N0 = corner(model, E, 0);
+        const auto& N1 = corner(model, E, 1);
+        const auto& N2 = corner(model, E, 2);
         const double PASSOX = (N1[0] - N0[0]) / 3;
         const double PASSOY = (N2[1] - N1[1]) / 3;
         glColor3f(0, 1, 1);
@@ -263,14 +268,37 @@ void TForm1::TextoLajes(TObject* Sender) {
     }
 }
 
+namespace {
+
+// Digits of the numbers 0 to n - 1 together.
+double label_digits(double n) {
+    double digits = 0;
+    for (double from = 0, to = 10, d = 1; from < n; from = to, to *= 10, ++d)
+        digits += d * (std::fmin(n, to) - from);
+    return digits;
+}
+
+} // namespace
+
+double TForm1::mesh_list_bytes(double nodes, double elements) {
+    // Headless the lists cost nothing. In a real context each element keeps
+    // its face and outline (some 300 bytes), and every character of the node
+    // and element numbers its own copy of the glyph's bitmap (Mesa: about
+    // 2.8 kB a character, measured).
+    if (!GLArea1->MakeCurrent()) return 0;
+    constexpr double kElementBytes = 300, kCharacterBytes = 2800;
+    return elements * kElementBytes +
+           (label_digits(nodes) + label_digits(elements)) * kCharacterBytes;
+}
+
 void TForm1::TextoNos(TObject* Sender) {
     (void)Sender;
     GLArea1->MakeCurrent();
     ListCompilation list(lists::node_numbers);
     glColor3f(0, 0, 0);
-    for (int32_t n = 0; n < NNOS; ++n) {
-        if (!node_in_mesh(n)) continue;
-        glWrite(float(NOS[n][0]), float(NOS[n][1]), IntToStr(n));
+    for (int32_t n = 0; n < model.NNOS; ++n) {
+        if (!node_in_mesh(model, n)) continue;
+        glWrite(float(model.NOS[n][0]), float(model.NOS[n][1]), IntToStr(n));
     }
 }
 
@@ -279,10 +307,10 @@ void TForm1::TextoElementos(TObject* Sender) {
     GLArea1->MakeCurrent();
     ListCompilation list(lists::element_numbers);
     glColor3f(0, 0, 0);
-    for (int32_t e = 0; e < NELEM; ++e) {
-        if (!element_in_mesh(e)) continue;
+    for (int32_t e = 0; e < model.NELEM; ++e) {
+        if (!element_in_mesh(model, e)) continue;
         double x, y;
-        element_centre(e, x, y);
+        element_centre(model, e, x, y);
         glWrite(float(x), float(y), IntToStr(e));
     }
 }
@@ -297,9 +325,9 @@ void TForm1::TextoMateriais(TObject* Sender) {
     // the other.
     for (int r = 1; r <= last_data_row(grid); ++r) {
         const int E = StrToInt(grid->Cells(0, r));
-        if (!element_in_mesh(E)) continue;
+        if (!element_in_mesh(model, E)) continue;
         double x, y;
-        element_centre(E, x, y);
+        element_centre(model, E, x, y);
         glWrite(float(x), float(y), grid->Cells(1, r) + ", " + grid->Cells(2, r));
     }
 }

@@ -18,6 +18,10 @@ inline constexpr tgl::GLuint node_numbers = 21;
 inline constexpr tgl::GLuint element_numbers = 22;
 inline constexpr tgl::GLuint material_labels = 23;
 inline constexpr tgl::GLuint zoom_rectangle = 90;
+// The lists from colour_map on that "Novo" deletes: the colour map and the vehicle
+// stay deleted until built again, the labels are rebuilt by the handlers after it.
+inline constexpr tgl::GLuint first_project_list = colour_map;
+inline constexpr tgl::GLsizei project_list_range = 100000;
 } // namespace lists
 
 // Compiles one display list (GL_COMPILE, replacing the old one) for its lifetime.

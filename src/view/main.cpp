@@ -1,9 +1,12 @@
 // The main window's layout: every control in its place, with its caption and
 // its state at start. Places are design pixels at 120 ppi, relative to the
-// parent control. Handlers are wired here by the code that owns them.
+// parent control. Handlers are wired here by the code that owns them. Also the
+// one reset of the model state.
 #include "view/main.h"
 
 #include <string>
+
+#include "fem/analysis.h"
 
 namespace {
 
@@ -39,6 +42,8 @@ T* Captioned(TWinControl* parent, const std::string& name, int left, int top, in
 }
 
 } // namespace
+
+TForm1* Form1 = nullptr;
 
 TForm1::TForm1() : TForm("Form1") {
     // 1388 x 796 with the menu bar; the client area below it is 1388 x 771.
@@ -252,4 +257,13 @@ TForm1::TForm1() : TForm("Form1") {
     txtPosicaoVTX->OnChange = [this](TObject* s) { txtPosicaoVTXChange(s); };
     txtPosicaoVTY->OnChange = [this](TObject* s) { txtPosicaoVTXChange(s); };
     btCalcularEsforco->OnClick = [this](TObject* s) { btCalculoEsforcoClick(s); };
+
+    reset_model();
+}
+
+void TForm1::reset_model() {
+    for (TVetorE* nodal : {&results.DZ, &results.RX, &results.RY, &results.VMT, &results.VQT,
+                           &results.VKT, &results.VGT})
+        nodal->clear();
+    release_stiffness_list(model);
 }

@@ -1,73 +1,40 @@
-// Module main: the main window TForm1 and the module-level arrays that the
-// analysis, the results and the views share. Every array is sized by the
-// routine that fills it and replaced by the next run.
+// Module main: the main window TForm1. It owns the plate model, its results
+// and the influence surface, hands them to each analysis step, and shows what
+// the steps leave.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "fem/plate_model.h"
+#include "influence/influence.h"
 #include "numerics/Funcoes.h"
 #include "platform/controls.h"
-
-// ---------------------------------------------------------------- the mesh
-// Written by the mesh generator (TForm2::GeradorMalha).
-extern TMatriz NOS;   // NNOS rows of (x, y)
-extern TMatrizI ELEM; // NELEM rows of 4 or 8 node numbers, element node order
-extern TVetorE H;     // thickness per element
-extern int32_t NNOS;
-extern int32_t NELEM;
-
-// ---------------------------------------------------------------- analysis state
-extern TVetorE E;  // Young's modulus per element
-extern TVetorE NI; // Poisson's ratio per element
-extern double KAPPA;
-extern double PRECISAO;
-extern int32_t NGAUSS1, NGAUSS2;
-extern TVetorE GAUSS1, GAUSS2, WGAUSS1, WGAUSS2;
-// The stiffness coordinate list: one (row, column, value) per entry of every
-// element matrix, unassembled.
-extern TVetorI KTL;
-extern TVetorI KTC;
-extern TVetorE KTV;
-extern int32_t NNULL;
-extern TVetorE PZ;  // right-hand side, 3·NNOS
-extern TVetorE RES; // solution, 3·NNOS; after a plate analysis empty, else the influence surface
-
-// ---------------------------------------------------------------- plate results
-extern TVetorE DZ, RX, RY;                 // per node
-extern TVetorE VKT, VMT;                   // 3 per node: xx, yy, xy
-extern TVetorE VGT, VQT, VQTD;             // 2 per node: xz, yz
-extern TVetorI VNO0, VELEM0, VNO1, VELEM1; // where the shear force changes sign
-extern int32_t VNDIS0, VNDIS1;
-
-// ---------------------------------------------------------------- influence surfaces
-extern TMatriz PZADJOINT; // adjoint rows, later their solutions
-extern int32_t NRESADJOINT;
-
-// ---------------------------------------------------------------- colour legend
-extern TVetorE LEG; // 14 bounds of the 13 colour classes
-
-// ---------------------------------------------------------------- mesh version
-// Results belong to the mesh they were computed on. MESHVERSION advances with every
-// generation of the mesh from a changed slab table, element order, "Novo" or "Abrir"
-// (GeradorMalha advances it; the regeneration that ends a result display puts it
-// back). The plate analysis stamps its results with PLATERESULTSVERSION :=
-// MESHVERSION; results of another version are not displayed.
-extern int64_t MESHVERSION;
-extern int64_t PLATERESULTSVERSION;
-
-// ---------------------------------------------------------------- the plate view
-extern double COORDXMIN, COORDXMAX, COORDYMIN, COORDYMAX;
-extern double MOUSEXMIN, MOUSEYMAX, MOUSEXMAX, MOUSEYMIN;
-extern bool MOUSELCLICKED, MOUSERCLICKED;
-
-// Empties every module-level array and resets the scalars (start of the run, tests).
-void ResetModuleState();
+#include "results/plate_results.h"
+#include "view/plateview.h"
 
 class TForm1 : public TForm {
   public:
     TForm1();
+
+    // ------------------------------------------------ the model and its results
+    PlateModel model;
+    PlateResults results;
+    InfluenceSurface surface;
+    // The one reset of the model state, at start-up (the constructor) and by
+    // "Novo": the nodal results DZ, RX, RY, VMT, VQT, VKT, VGT and the stiffness
+    // list go. Everything else is either rebuilt from the emptied tables (the
+    // mesh) or belongs to a mesh version that no longer exists (a surface in RES,
+    // the split lists, PZ, E, NI), and the next run replaces it before use.
+    void reset_model();
+
+    // ------------------------------------------------ the plate view's state
+    TVetorE LEG; // 14 bounds of the 13 colour classes
+    // The view window (model units) and the drag in progress (mouse points).
+    double COORDXMIN = 0, COORDXMAX = 0, COORDYMIN = 0, COORDYMAX = 0;
+    double MOUSEXMIN = 0, MOUSEYMAX = 0, MOUSEXMAX = 0, MOUSEYMIN = 0;
+    bool MOUSELCLICKED = false, MOUSERCLICKED = false;
 
     // ------------------------------------------------ controls
     // (declared by the start-up/shell code, with their layout in main.cpp)
@@ -184,6 +151,8 @@ class TForm1 : public TForm {
     // ------------------------------------------------ slabs: CarregacmbLajes
     void CarregacmbLajes(TObject* Sender);
     // ------------------------------------------------ plate analysis
+    // Each step reads the window input it needs once, by that window's own
+    // reader, and hands numbers to the analysis library.
     void TipoDePlaca(TObject* Sender); // PRECISAO, KAPPA, Gauss rules of the element order
     void btCalcularPlacaClick(TObject* Sender);
     void CalcularPlaca(TObject* Sender);
@@ -192,7 +161,7 @@ class TForm1 : public TForm {
     void VetorForcasNodais(TObject* Sender);         // PZ
     void AplicaCondicoesDeContorno(TObject* Sender); // zeroes restrained PZ and KTV entries
     void EsforcosPlaca(TObject* Sender);   // solve, nodal results, internal forces, result files
-    void CarregaMatrizes(TObject* Sender); // sizes and zeroes DZ ... VGT for NNOS
+    void CarregaMatrizes(TObject* Sender); // sizes and zeroes DZ ... VGT for NNOS, stamps them
     // Adds a line to the processing report and processes pending events.
     void report_line(const std::string& line);
     // True while an analysis runs (a plate analysis from its click to the end
@@ -200,16 +169,22 @@ class TForm1 : public TForm {
     // after each report line: handlers that would change the model, the mesh
     // or the options, or start another run, test it and do nothing meanwhile.
     static bool analysis_running;
-    // The coordinate list of the chosen element order for NELEM elements,
-    // NELEM 9n^2 entries of 16 bytes, fits in NNULL (32-bit) and in the
-    // machine's memory; otherwise shows a warning box and returns false.
-    bool stiffness_list_fits();
+    // A run of the chosen element order fits: the coordinate list of NELEM
+    // 9n^2 entries in NNULL (32-bit), and the list, the per-element and
+    // per-unknown arrays of the run and either the plate results or
+    // `adjoint_rows` adjoint rows in the memory available (with what the
+    // run frees of the previous one). Otherwise a warning box, and false.
+    bool stiffness_list_fits(int adjoint_rows = 0);
+    // Frees what a run sized and no view shows (the list, PZ, the adjoint
+    // rows, a solution that is no surface): a run that ended in an error
+    // holds no memory.
+    void release_run_arrays();
     // The result-file switch as read at the start of the current run.
     bool run_result_files = false;
     // Nodes per element of the order in use: the order read at the start of
-    // the current plate analysis (the options window's buttons change their
-    // state before any handler can refuse it), otherwise the one ticked in
-    // the options window; 0 when none is.
+    // the current run (the options window's buttons change their state before
+    // any handler can refuse it), otherwise the one ticked in the options
+    // window; 0 when none is. Every reader of the element order asks here.
     int element_nodes() const;
     int run_element_nodes = 0;
     // Holds the run lock for one run (plate analysis or influence surface)
@@ -224,6 +199,7 @@ class TForm1 : public TForm {
 
       private:
         TForm1& form_;
+        int exceptions_; // uncaught when the run started
     };
     // ------------------------------------------------ plate view and display lists
     // Repaints GLArea1: clears to (0.86, 0.86, 0.86) and replays the lists whose view
@@ -231,6 +207,8 @@ class TForm1 : public TForm {
     void Desenho(TObject* Sender);
     // Fits the view window (COORDXMIN ...) to the nodes and the origin and loads it.
     void Escala();
+    // The view window COORDXMIN ... COORDYMAX.
+    ViewWindow current_window() const;
     // Text at a model point in GLUT's Times Roman 24, in the current colour.
     void glWrite(float X, float Y, const std::string& TEXTO);
     // Left drag: zoom rectangle, right drag: pan, left click: fit; X, Y in pixels from
@@ -239,6 +217,8 @@ class TForm1 : public TForm {
     void GLArea1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void GLArea1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void DesenhoMalha(TObject* Sender); // mesh, then node and element numbers, then the fit
+    // Bytes that DesenhoMalha's lists take for a mesh of that size (0 headless).
+    double mesh_list_bytes(double nodes, double elements);
     void DesenhoLajes(TObject* Sender); // slabs from GridLajes, then their names
     void TextoLajes(TObject* Sender);
     void TextoNos(TObject* Sender);
@@ -247,6 +227,8 @@ class TForm1 : public TForm {
     void DesenhoCContorno(TObject* Sender);    // supports, from GridCContorno
     void DesenhoCarregamento(TObject* Sender); // loads, from GridConcentrada and GridDistribuida
     void DesenhoVeiculo(TObject* Sender);      // design vehicle, from Form8
+    // Deletes every list from the colour map on (view/gl_lists.h), for "Novo".
+    void delete_project_lists();
     // ------------------------------------------------ colour map and results view
     // The colour of VALOR's class on the current LEG.
     void RetornaCor(double VALOR, double& R, double& G, double& B);
@@ -285,17 +267,18 @@ class TForm1 : public TForm {
     double VALORZ(double PONTOX, double PONTOY, const TVetorE& LISTAGEM);
     void btCalculoEsforcoClick(TObject* Sender); // the design vehicle's effort into txtEsforco
 
-    // A surface belongs to the mesh of its run: RES holds one while it is stamped with
-    // the current MESHVERSION, covers 3 NNOS entries and has its rotation entries at 0
-    // (as only a surface run leaves them). -1: no surface.
-    int64_t surface_mesh_version = -1;
+    // RES holds an influence surface of the current mesh (see InfluenceSurface).
     bool surface_exists() const;
     // cmbElemento lists the elements holding the node typed in txtNo on the mesh of
-    // element_list_mesh_version; a list of another mesh is refilled before a run.
+    // element_list_mesh_version: the mesh generator refills it for every new mesh, and
+    // a list of another mesh is refilled before a run.
     int64_t element_list_mesh_version = -1;
     std::string element_list_node_text;
-    // Refills cmbElemento ("média", then the elements holding the typed node); with
-    // keep_choice the item of the same text stays selected when it is still listed.
+    // Refills cmbElemento ("média", then the elements holding the typed node). Without
+    // keep_choice (the node was typed) "média" is selected and a node text that is no
+    // whole number raises the conversion error; with keep_choice (a new mesh) nothing
+    // raises and the item of the same text stays selected when it is still listed, else
+    // no item is, so that the run asks for the element instead of taking another.
     void fill_element_list(bool keep_choice);
     // The choices of the run in progress, taken at its click, so that typing while the
     // run processes pending events cannot mix two nodes or two forces in one run.
@@ -306,8 +289,6 @@ class TForm1 : public TForm {
     };
     InfluenceChoice influence_choice;
     void take_influence_choice();
-    // The element of each adjoint row, in row order (the titles of the surface file).
-    TVetorI adjoint_elements;
     // "Matriz Singular" is shown at most once per click of "Calcular Esforço".
     bool singular_fit_reported = false;
 };

@@ -59,10 +59,6 @@ void pixel_to_model(const ViewWindow& w, int width, int height, int X, int Y, do
 
 namespace {
 
-ViewWindow current_window() {
-    return {COORDXMIN, COORDXMAX, COORDYMIN, COORDYMAX};
-}
-
 // Loads the orthographic projection of w (near and far at -1 and 1) and an identity
 // model-view. A window that the projection would reject (no node yet: every edge 0)
 // keeps the identity projection.
@@ -85,7 +81,7 @@ void TForm1::Desenho(TObject* Sender) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // With no node the projection is still the identity and the view shows only its
     // background.
-    if (NNOS > 0) {
+    if (model.NNOS > 0) {
         if (rbtGeometria->Checked()) glCallList(lists::slabs);
         if (rbtResultados->Checked()) glCallList(lists::colour_map);
         if (chkIDLajes->Checked() && rbtGeometria->Checked()) glCallList(lists::slab_names);
@@ -102,13 +98,17 @@ void TForm1::Desenho(TObject* Sender) {
 }
 
 void TForm1::Escala() {
-    const ViewWindow w = fit_window(NOS, NNOS);
+    const ViewWindow w = fit_window(model.NOS, model.NNOS);
     COORDXMIN = w.xmin;
     COORDXMAX = w.xmax;
     COORDYMIN = w.ymin;
     COORDYMAX = w.ymax;
     GLArea1->MakeCurrent();
     load_window(w);
+}
+
+ViewWindow TForm1::current_window() const {
+    return {COORDXMIN, COORDXMAX, COORDYMIN, COORDYMAX};
 }
 
 void TForm1::glWrite(float X, float Y, const std::string& TEXTO) {

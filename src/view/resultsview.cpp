@@ -1,6 +1,8 @@
 // The plate results view: one of the 13 nodal result variables as a colour map with
 // its legend, the read-out at one node, and the split nodes that let the two shear
-// maps show both values where the shear force changes sign at a node.
+// maps show both values where the shear force changes sign at a node. Also the
+// influence-surface view: the surface that the last run left in the w entries of
+// RES as a colour map of the mesh, with its legend.
 #include "view/resultsview.h"
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 
 #include "fem/kernel/element.h"
 #include "model/geometria.h"
-#include "model/opcoes.h"
 #include "platform/rtl.h"
 #include "view/main.h"
 
@@ -56,59 +57,59 @@ namespace {
 // Plate results that the view may show: an analysis has filled them (DZ not empty),
 // on the mesh that exists now (same mesh version; a length check alone misses a new
 // mesh of the same size), and every array covers the nodes.
-bool plate_results_current() {
-    if (DZ.empty() || PLATERESULTSVERSION != MESHVERSION) return false;
-    const size_t n = size_t(std::max<int32_t>(NNOS, 0));
-    return NOS.size() >= n && DZ.size() >= n && RX.size() >= n && RY.size() >= n &&
-           VKT.size() >= 3 * n && VMT.size() >= 3 * n && VGT.size() >= 2 * n &&
-           VQT.size() >= 2 * n && VQTD.size() >= 2 * n;
+bool plate_results_current(const PlateResults& r, const PlateModel& m) {
+    if (r.DZ.empty() || r.PLATERESULTSVERSION != m.MESHVERSION) return false;
+    const size_t n = size_t(std::max<int32_t>(m.NNOS, 0));
+    return m.NOS.size() >= n && r.DZ.size() >= n && r.RX.size() >= n && r.RY.size() >= n &&
+           r.VKT.size() >= 3 * n && r.VMT.size() >= 3 * n && r.VGT.size() >= 2 * n &&
+           r.VQT.size() >= 2 * n && r.VQTD.size() >= 2 * n;
 }
 
 // The value of a result variable at every node; 0 everywhere for no variable (-1,
 // after the user typed into the box).
-TVetorE plate_variable(int item, int32_t NNOS) {
+TVetorE plate_variable(const PlateResults& r, int item, int32_t NNOS) {
     TVetorE LISTA(size_t(NNOS), 0.0);
     for (int32_t n = 0; n < NNOS; ++n) {
         double v = 0;
         switch (item) {
         case var_deslocamento:
-            v = DZ[n];
+            v = r.DZ[n];
             break;
         case var_rotacao_x:
-            v = RX[n];
+            v = r.RX[n];
             break;
         case var_rotacao_y:
-            v = RY[n];
+            v = r.RY[n];
             break;
         case var_curvatura_xx:
-            v = VKT[3 * n];
+            v = r.VKT[3 * n];
             break;
         case var_curvatura_yy:
-            v = VKT[3 * n + 1];
+            v = r.VKT[3 * n + 1];
             break;
         case var_distorcao_xy:
-            v = VKT[3 * n + 2];
+            v = r.VKT[3 * n + 2];
             break;
         case var_distorcao_xz:
-            v = VGT[2 * n];
+            v = r.VGT[2 * n];
             break;
         case var_distorcao_yz:
-            v = VGT[2 * n + 1];
+            v = r.VGT[2 * n + 1];
             break;
         case var_momento_x:
-            v = VMT[3 * n];
+            v = r.VMT[3 * n];
             break;
         case var_momento_y:
-            v = VMT[3 * n + 1];
+            v = r.VMT[3 * n + 1];
             break;
         case var_momento_xy:
-            v = VMT[3 * n + 2];
+            v = r.VMT[3 * n + 2];
             break;
         case var_cortante_xz:
-            v = VQT[2 * n];
+            v = r.VQT[2 * n];
             break;
         case var_cortante_yz:
-            v = VQT[2 * n + 1];
+            v = r.VQT[2 * n + 1];
             break;
         default:
             break;
@@ -129,21 +130,25 @@ void TForm1::CPVerResultadoCPlaca(TObject* Sender) {
     std::string bad_integer; // the node of the read-out
     TVetorE LISTA;
     int32_t TAMANHO_LISTA = 0;
-    const bool results = plate_results_current();
-    if (results) {
+    const bool shown = plate_results_current(results, model);
+    const int32_t NNOS = model.NNOS;
+    if (shown) {
         const int item = cmbVariavel->ItemIndex();
-        LISTA = plate_variable(item, NNOS);
+        LISTA = plate_variable(results, item, NNOS);
         TAMANHO_LISTA = NNOS;
         if (item == var_cortante_xz || item == var_cortante_yz) {
             const int c = item == var_cortante_xz ? 0 : 1;
             TVetorE LISTAD(static_cast<size_t>(NNOS));
             for (int32_t n = 0; n < NNOS; ++n)
-                LISTAD[n] = VQTD[2 * n + c];
+                LISTAD[n] = results.VQTD[2 * n + c];
+            const bool quadratic = element_nodes() == quadratic_nodes;
             const int32_t CONT1 =
-                c == 0 ? append_split_nodes(LISTA, NOS, ELEM, LISTAD, NNOS, NELEM,
-                                            Form3->rbtQIF->Checked(), 0, VNO0, VELEM0, VNDIS0)
-                       : append_split_nodes(LISTA, NOS, ELEM, LISTAD, NNOS, NELEM,
-                                            Form3->rbtQIF->Checked(), 1, VNO1, VELEM1, VNDIS1);
+                c == 0
+                    ? append_split_nodes(LISTA, model.NOS, model.ELEM, LISTAD, NNOS, model.NELEM,
+                                         quadratic, 0, results.VNO0, results.VELEM0, results.VNDIS0)
+                    : append_split_nodes(LISTA, model.NOS, model.ELEM, LISTAD, NNOS, model.NELEM,
+                                         quadratic, 1, results.VNO1, results.VELEM1,
+                                         results.VNDIS1);
             TAMANHO_LISTA = NNOS + CONT1;
         }
         double unused;
@@ -164,7 +169,8 @@ void TForm1::CPVerResultadoCPlaca(TObject* Sender) {
         int N = 0;
         if (!TryStrToInt(txtNoRes->Text(), N)) {
             bad_integer = txtNoRes->Text();
-        } else if (results && N >= 0 && N < NNOS) {
+        } else if (shown && N >= 0 && N < NNOS) {
+            const TMatriz& NOS = model.NOS;
             double AUX_ESF = 0;
             for (int32_t I = 0; I < TAMANHO_LISTA; ++I)
                 if (NOS[I][0] == NOS[N][0] && NOS[I][1] == NOS[N][1]) AUX_ESF += LISTA[I];
@@ -176,13 +182,25 @@ void TForm1::CPVerResultadoCPlaca(TObject* Sender) {
 
     LEG.clear();
     // The table has not changed: the regenerated mesh is the one the results belong to.
-    const int64_t version = MESHVERSION;
+    const int64_t version = model.MESHVERSION;
     Form2->GeradorMalha(Sender);
-    MESHVERSION = version;
+    model.MESHVERSION = version;
 
     // Ends the display in the standard error box.
     if (!bad_number.empty()) (void)StrToFloat(bad_number);
     if (!bad_integer.empty()) (void)StrToInt(bad_integer);
+}
+
+void TForm1::CPVerResultadoS(TObject*) {
+    // No surface of the current mesh: the legend, its labels and the map stay.
+    if (!surface_exists()) return;
+    const int32_t NNOS = model.NNOS;
+    TVetorE LISTA(static_cast<size_t>(NNOS));
+    for (int32_t n = 0; n < NNOS; ++n)
+        LISTA[n] = results.RES[3 * static_cast<size_t>(n)];
+    // Unlike the plate results view, LEG stays set afterwards.
+    set_legend(LISTA, NNOS);
+    DesenhoMalhaCor(LISTA);
 }
 
 // The three handlers below regenerate the mesh: while an analysis processes pending
@@ -190,7 +208,7 @@ void TForm1::CPVerResultadoCPlaca(TObject* Sender) {
 
 void TForm1::cmbVariavelChange(TObject* Sender) {
     if (analysis_running) return;
-    if (!DZ.empty()) CPVerResultadoCPlaca(Sender);
+    if (!results.DZ.empty()) CPVerResultadoCPlaca(Sender);
 }
 
 void TForm1::btAlterarClick(TObject* Sender) {
@@ -203,7 +221,7 @@ void TForm1::btAlterarClick(TObject* Sender) {
 void TForm1::TBResolucaoChange(TObject* Sender) {
     if (analysis_running) return;
     if (PCTipoProcessamento->ActivePageIndex() == 0) cmbVariavelChange(Sender);
-    if (PCTipoProcessamento->ActivePageIndex() == 1 && !RES.empty()) {
+    if (PCTipoProcessamento->ActivePageIndex() == 1 && !results.RES.empty()) {
         CPVerResultadoS(Sender);
         Desenho(Sender);
     }

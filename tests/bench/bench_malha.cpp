@@ -37,10 +37,10 @@ void BM_GeradorMalha(benchmark::State& state) {
     Setup(n, quadratic);
     for (auto _ : state) {
         Form2->GeradorMalha(nullptr);
-        benchmark::DoNotOptimize(NNOS);
+        benchmark::DoNotOptimize(Form1->model.NNOS);
     }
-    state.counters["nodes"] = NNOS;
-    state.counters["elements"] = NELEM;
+    state.counters["nodes"] = Form1->model.NNOS;
+    state.counters["elements"] = Form1->model.NELEM;
 }
 
 BENCHMARK(BM_GeradorMalha)

@@ -37,10 +37,10 @@
 #include <vector>
 
 #include "fem/event_backend.h"
-#include "fem/plate_model.h"
 #include "model/Tessaron.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "support/builders.h"
 
 extern char** environ;
 
@@ -185,14 +185,14 @@ int iterations(const std::string& report) {
 }
 
 void build_plate(const Case& c) {
-    using namespace plate_model;
+    using namespace builders;
     UseQuadratic(c.quadratic);
     SetTolerance("1.0E-06");
     Form3->chkArquivoPlaca->SetChecked(true);
-    AddRectangle(10, 10, c.div, c.div, 0.2);
-    MaterialForSlab(0, "30000000", "0.2");
+    InsertRectangle(0, 0, 10, 10, c.div, c.div, 0.2);
+    MaterialOfSlab(0, "30000000", "0.2");
     HardSimpleSupport();
-    DistributedLoad(0, c.div * c.div - 1, "10");
+    SpreadLoads(0, c.div * c.div - 1, "10");
 }
 
 // One case in the current folder; prints one "key=value ..." line.

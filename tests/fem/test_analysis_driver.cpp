@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "fem/event_backend.h"
-#include "fem/plate_model.h"
+#include "fem/solve.h"
+#include "support/address_space.h"
 #include "support/app_fixture.h"
+#include "support/builders.h"
+#include "support/files.h"
 
-using namespace plate_model;
+using namespace builders;
 
 namespace {
 
@@ -25,11 +28,11 @@ struct FixedClock {
 // A 4 x 4 linear plate, simply supported along its four sides by Dz, loaded
 // by g on every element.
 void SmallPlate(const std::string& g = "10") {
-    AddRectangle(10, 10, 4, 4, 0.2);
-    MaterialForSlab(0, "3E7", "0.2");
+    InsertRectangle(0, 0, 10, 10, 4, 4, 0.2);
+    MaterialOfSlab(0, "3E7", "0.2");
     for (int side = 0; side < 4; ++side)
-        SupportSide(0, side, true, false, false);
-    DistributedLoad(0, NELEM - 1, g);
+        SupportOnSide(0, side, true, false, false);
+    SpreadLoads(0, Form1->model.NELEM - 1, g);
 }
 
 const std::vector<std::string>& Lines() {
@@ -41,8 +44,8 @@ const std::vector<std::string>& Lines() {
 class AnalysisDriver : public AppFixture {};
 
 TEST_F(AnalysisDriver, EmptySupportsTableShowsOnlyTheWarning) {
-    AddRectangle(10, 10, 4, 4, 0.2);
-    MaterialForSlab(0, "3E7", "0.2");
+    InsertRectangle(0, 0, 10, 10, 4, 4, 0.2);
+    MaterialOfSlab(0, "3E7", "0.2");
     Form1->Memo->Lines().Add("relatório anterior");
     RunPlate();
     BoxRecord box = Headless().Take();
@@ -50,7 +53,8 @@ TEST_F(AnalysisDriver, EmptySupportsTableShowsOnlyTheWarning) {
     EXPECT_EQ(box.type, mtWarning);
     EXPECT_EQ(box.buttons, unsigned(mbOK | mbCancel));
     EXPECT_EQ(Lines(), std::vector<std::string>{"relatório anterior"});
-    EXPECT_TRUE(E.empty() && KTL.empty() && PZ.empty() && DZ.empty());
+    EXPECT_TRUE(Form1->model.E.empty() && Form1->model.KTL.empty() && Form1->model.PZ.empty() &&
+                Form1->results.DZ.empty());
 }
 
 // Every line of a complete run, in order, each followed at once by the
@@ -82,8 +86,8 @@ TEST_F(AnalysisDriver, ReportOfACompleteRun) {
     EXPECT_EQ(Lines(), expected);
     EXPECT_EQ(lines_at_events, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 11}));
     EXPECT_FALSE(TForm1::analysis_running);
-    EXPECT_EQ(DZ.size(), std::size_t(NNOS));
-    EXPECT_TRUE(RES.empty());
+    EXPECT_EQ(Form1->results.DZ.size(), std::size_t(Form1->model.NNOS));
+    EXPECT_TRUE(Form1->results.RES.empty());
 }
 
 TEST_F(AnalysisDriver, SolveLineGivesTheElapsedMilliseconds) {
@@ -103,9 +107,32 @@ TEST_F(AnalysisDriver, SolveLineGivesTheElapsedMilliseconds) {
     EXPECT_EQ(ms.find_first_not_of("0123456789"), std::string::npos) << ms;
 }
 
+// A clamped 8-node plate with L/h = 1e5 and a tolerance that no relative step
+// meets: the solve stops at the iteration cap (10 per unknown), and the report
+// says so where the run's solve lines are, as the solver report file does.
+TEST_F(AnalysisDriver, SolveStoppedByTheIterationCapSaysSoInTheReport) {
+    UseTempDir();
+    UseQuadratic(true);
+    InsertRectangle(0, 0, 10, 10, 4, 4, 1e-4);
+    MaterialOfSlab(0, "3E7", "0.2");
+    Clamped();
+    SpreadLoads(0, Form1->model.NELEM - 1, "1");
+    SetTolerance("0");
+    RunPlate();
+    const std::string cap_line =
+        "Limite de iterações atingido: " + std::to_string(10 * 3 * Form1->model.NNOS);
+    ASSERT_EQ(Lines().size(), 12u);
+    EXPECT_EQ(Lines()[7], "Resolvendo sistema de equações...");
+    EXPECT_EQ(Lines()[8], cap_line);
+    EXPECT_EQ(Lines()[9].rfind("Sistema de equações resolvido: ", 0), 0u) << Lines()[9];
+    const std::vector<std::string> report = CrLfLines(ReadBytes(SOLVER_REPORT_FILE));
+    ASSERT_GE(report.size(), 2u);
+    EXPECT_EQ(report[report.size() - 2], cap_line);
+}
+
 // A load that does not convert ends the run in the standard error box; the
-// report ends with the line before the load vector and the lock is released,
-// so the corrected model runs.
+// report ends with the line before the load vector, the lock and the list are
+// released, so the corrected model runs.
 TEST_F(AnalysisDriver, ConversionErrorInTheLoadsTableEndsTheRun) {
     UseTempDir();
     SmallPlate("1,5"); // the decimal separator is "."
@@ -116,15 +143,18 @@ TEST_F(AnalysisDriver, ConversionErrorInTheLoadsTableEndsTheRun) {
     ASSERT_EQ(Lines().size(), 4u);
     EXPECT_EQ(Lines().back(), "Gerando vetor de esforços nodais...");
     EXPECT_FALSE(TForm1::analysis_running);
-    EXPECT_EQ(NNULL, NELEM * 144); // the steps before stay
-    EXPECT_TRUE(DZ.empty());
+    const PlateModel& m = Form1->model;
+    EXPECT_EQ(m.E.size(), size_t(m.NELEM)); // the steps before stay, but for
+    EXPECT_EQ(m.NNULL, 0);                  // the list, which no view shows
+    EXPECT_TRUE(m.KTL.empty() && m.KTC.empty() && m.KTV.empty());
+    EXPECT_TRUE(Form1->results.DZ.empty());
     EXPECT_FALSE(std::filesystem::exists("Parâmetros Nodais.txt"));
 
     Form6->btLimparDistribuida->Click();
-    DistributedLoad(0, NELEM - 1, "1.5");
+    SpreadLoads(0, Form1->model.NELEM - 1, "1.5");
     RunPlate();
     EXPECT_EQ(Lines().size(), 11u);
-    EXPECT_GT(DZ[NodeAt(5, 5)], 0);
+    EXPECT_GT(Form1->results.DZ[NodeAt(5, 5)], 0);
 }
 
 // A click taken while the run processes pending events is refused, and
@@ -151,9 +181,9 @@ TEST_F(AnalysisDriver, RunLockKeepsTheModelOfTheRun) {
     EXPECT_FALSE(TForm1::analysis_running);
     // The run and its results belong to the model of its start.
     EXPECT_TRUE(Form3->rbtLIF->Checked());
-    EXPECT_EQ(NELEM, 16);
-    EXPECT_EQ(NNULL, 16 * 144);
-    EXPECT_EQ(DZ.size(), 25u);
+    EXPECT_EQ(Form1->model.NELEM, 16);
+    EXPECT_EQ(Form1->model.NNULL, 16 * 144);
+    EXPECT_EQ(Form1->results.DZ.size(), 25u);
 
     auto line_count = [](const char* name) {
         TextFile f;
@@ -167,9 +197,9 @@ TEST_F(AnalysisDriver, RunLockKeepsTheModelOfTheRun) {
         f.CloseFile();
         return n;
     };
-    EXPECT_EQ(line_count("Parâmetros Nodais.txt"), 1 + NNOS);
-    EXPECT_EQ(line_count("Deformações.txt"), 1 + NELEM * 5);
-    EXPECT_EQ(line_count("Esforços.txt"), 1 + NELEM * 5);
+    EXPECT_EQ(line_count("Parâmetros Nodais.txt"), 1 + Form1->model.NNOS);
+    EXPECT_EQ(line_count("Deformações.txt"), 1 + Form1->model.NELEM * 5);
+    EXPECT_EQ(line_count("Esforços.txt"), 1 + Form1->model.NELEM * 5);
 }
 
 // A model whose coordinate list exceeds the 32-bit entry count is refused
@@ -177,13 +207,83 @@ TEST_F(AnalysisDriver, RunLockKeepsTheModelOfTheRun) {
 TEST_F(AnalysisDriver, TooLargeModelIsRefusedBeforeTheRun) {
     SmallPlate();
     Form1->Memo->Lines().Add("relatório anterior");
-    NELEM = 20000000; // 144 entries each: 2.88e9
+    Form1->model.NELEM = 20000000; // 144 entries each: 2.88e9
     RunPlate();
     BoxRecord box = Headless().Take();
     EXPECT_EQ(box.text, "Malha grande demais: a matriz de rigidez não cabe na memória!!!");
     EXPECT_EQ(box.type, mtWarning);
     EXPECT_EQ(Lines(), std::vector<std::string>{"relatório anterior"});
-    EXPECT_TRUE(E.empty() && KTL.empty() && PZ.empty());
+    EXPECT_TRUE(Form1->model.E.empty() && Form1->model.KTL.empty() && Form1->model.PZ.empty());
+}
+
+uint64_t g_available = 0;
+uint64_t Available() {
+    return g_available;
+}
+
+// The check counts the whole run, not the list alone: a 20 x 20 plate whose
+// list (921 600 bytes) fits in 90 % of 1.1 MiB is refused there, since its
+// vectors and results bring it to about 1.08 MB, and runs with 1.25 MiB. The
+// influence surface of a node that 120 elements hold (30 slabs one over the
+// other) adds 120 rows of 3 NNOS values: refused where the plate runs.
+TEST_F(AnalysisDriver, RunThatDoesNotFitTheMemoryLeftIsRefused) {
+    UseTempDir();
+    const PlateModel& m = Form1->model;
+    const PlateResults& r = Form1->results;
+    SetAvailableMemoryForTesting(Available);
+    g_available = UINT64_MAX; // for the model; then what the runs may have
+    InsertRectangle(0, 0, 10, 10, 20, 20, 0.2);
+    MaterialOfSlab(0, "3E7", "0.2");
+    for (int side = 0; side < 4; ++side)
+        SupportOnSide(0, side, true, false, false);
+    g_available = uint64_t(1.1 * (1 << 20));
+    RunPlate();
+    BoxRecord box = Headless().Take();
+    EXPECT_EQ(box.text, "Malha grande demais: a matriz de rigidez não cabe na memória!!!");
+    EXPECT_TRUE(m.E.empty() && m.KTL.empty() && m.PZ.empty() && r.DZ.empty());
+    g_available = uint64_t(1.25 * (1 << 20));
+    RunPlate();
+    EXPECT_EQ(r.DZ.size(), size_t(m.NNOS));
+
+    g_available = UINT64_MAX;
+    Form1->Novo1->Click(); // frees the list
+    EXPECT_EQ(m.KTL.capacity() + m.KTC.capacity() + m.KTV.capacity(), 0u);
+    for (int i = 0; i < 30; ++i)
+        InsertRectangle(0, 0, 10, 10, 4, 4, 0.2);
+    MaterialForElements(0, m.NELEM - 1, "3E7", "0.2");
+    for (int side = 0; side < 4; ++side)
+        SupportOnSide(0, side, true, false, false);
+    const int centre = NodeAt(5, 5);
+    g_available = uint64_t((double(m.NELEM) * 144 * 16 + 60 * 3 * m.NNOS * 8) / 0.9);
+    Form1->txtNo->SetText(std::to_string(centre));
+    Form1->btCalcularSuperficie->Click();
+    box = Headless().Take();
+    EXPECT_EQ(box.text, "Malha grande demais: a matriz de rigidez não cabe na memória!!!");
+    EXPECT_TRUE(r.RES.empty() && Form1->surface.PZADJOINT.empty() && m.KTL.empty());
+    RunPlate();
+    EXPECT_EQ(r.DZ.size(), size_t(m.NNOS));
+}
+
+// A run that fails on the way, here because the list cannot be allocated,
+// gives back what it sized: no list is left holding the memory.
+TEST_F(AnalysisDriver, RunThatFailsReleasesItsList) {
+    UseTempDir();
+    const PlateModel& m = Form1->model;
+    SetAvailableMemoryForTesting([]() -> uint64_t { return UINT64_MAX; });
+    InsertRectangle(0, 0, 10, 10, 300, 300, 0.2); // a list of 207 MB
+    MaterialOfSlab(0, "3E7", "0.2");
+    SupportOnSide(0, 0, true, true, true);
+    {
+        AddressSpaceCap cap(64ull << 20);
+        RunPlate();
+    }
+    BoxRecord box = Headless().Take();
+    EXPECT_EQ(box.kind, BoxRecord::Error);
+    EXPECT_EQ(box.text, "std::bad_alloc");
+    EXPECT_FALSE(TForm1::analysis_running);
+    EXPECT_EQ(m.NNULL, 0);
+    EXPECT_TRUE(m.KTL.empty() && m.KTC.empty() && m.KTV.empty() && m.PZ.empty());
+    EXPECT_EQ(m.KTL.capacity() + m.KTC.capacity() + m.KTV.capacity(), 0u);
 }
 
 // A project whose tables keep rows for nodes and elements that the mesh no
@@ -194,14 +294,14 @@ TEST_F(AnalysisDriver, RowsOutsideTheMeshAreSkipped) {
     Headless().files.push_back(std::string(TESSARON_TEST_DATA) + "/linhas_fora_da_malha.txt");
     Form1->Abrir1->Click();
     Headless().Take(); // the open dialog
-    ASSERT_EQ(NNOS, 121);
-    ASSERT_EQ(NELEM, 100);
+    ASSERT_EQ(Form1->model.NNOS, 121);
+    ASSERT_EQ(Form1->model.NELEM, 100);
     // The project holds Dz alone along P4P1: clamp that side, so that the
     // plate is a sound cantilever.
-    SupportSide(0, 3, true, true, true);
+    SupportOnSide(0, 3, true, true, true);
     RunPlate();
     ASSERT_EQ(Lines().size(), 11u);
-    const TVetorE dz = DZ, vmt = VMT, vqt = VQT;
+    const TVetorE dz = Form1->results.DZ, vmt = Form1->results.VMT, vqt = Form1->results.VQT;
     for (double w : dz)
         ASSERT_TRUE(std::isfinite(w));
     EXPECT_NE(dz[120], dz[0]);
@@ -219,17 +319,17 @@ TEST_F(AnalysisDriver, RowsOutsideTheMeshAreSkipped) {
     };
     const int rows_before = Form5->GridCContorno->RowCount() + Form6->GridConcentrada->RowCount() +
                             Form6->GridDistribuida->RowCount() + Form4->GridMateriais->RowCount();
-    keep_rows_inside(Form4->GridMateriais, NELEM);
-    keep_rows_inside(Form5->GridCContorno, NNOS);
-    keep_rows_inside(Form6->GridConcentrada, NNOS);
-    keep_rows_inside(Form6->GridDistribuida, NELEM);
+    keep_rows_inside(Form4->GridMateriais, Form1->model.NELEM);
+    keep_rows_inside(Form5->GridCContorno, Form1->model.NNOS);
+    keep_rows_inside(Form6->GridConcentrada, Form1->model.NNOS);
+    keep_rows_inside(Form6->GridDistribuida, Form1->model.NELEM);
     const int rows_after = Form5->GridCContorno->RowCount() + Form6->GridConcentrada->RowCount() +
                            Form6->GridDistribuida->RowCount() + Form4->GridMateriais->RowCount();
     EXPECT_EQ(rows_before - rows_after, 100 + 11 + 2 + 5);
     RunPlate();
-    EXPECT_EQ(DZ, dz);
-    EXPECT_EQ(VMT, vmt);
-    EXPECT_EQ(VQT, vqt);
+    EXPECT_EQ(Form1->results.DZ, dz);
+    EXPECT_EQ(Form1->results.VMT, vmt);
+    EXPECT_EQ(Form1->results.VQT, vqt);
 }
 
 // The run ends by showing the chosen result variable with its node read-out;
@@ -242,7 +342,7 @@ TEST_F(AnalysisDriver, DisplayFollowsOnlyACompleteRun) {
     Headless().Take();
     EXPECT_EQ(Form1->txtValor->Text(), "");
     Form6->btLimparDistribuida->Click();
-    DistributedLoad(0, NELEM - 1, "10");
+    SpreadLoads(0, Form1->model.NELEM - 1, "10");
     RunPlate();
-    EXPECT_EQ(Form1->txtValor->Text(), FloatToStr(DZ[12]));
+    EXPECT_EQ(Form1->txtValor->Text(), FloatToStr(Form1->results.DZ[12]));
 }

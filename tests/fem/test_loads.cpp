@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "fem/mesh_fixture.h"
 #include "model/carregamento.h"
 #include "support/app_fixture.h"
+#include "support/mesh_fixture.h"
 
-using namespace mesh_fixture;
+using namespace builders;
 
 namespace {
 
@@ -36,7 +36,7 @@ void SetDistributedLoads(const std::vector<std::pair<std::string, std::string>>&
 }
 
 double WShare(int node) {
-    return PZ[3 * node];
+    return Form1->model.PZ[3 * node];
 }
 
 // A row of 5 nodes: elements 0 and 1 side by side.
@@ -66,19 +66,19 @@ TEST_F(LoadVector, ConcentratedRowsAreAssignedToTheirDofs) {
         SetPointLoads(c.rows);
         SetDistributedLoads({});
         Form1->VetorForcasNodais(nullptr);
-        ASSERT_EQ(PZ.size(), 18u);
+        ASSERT_EQ(Form1->model.PZ.size(), 18u);
         TVetorE expected(18, 0.0);
         for (auto [entry, value] : c.expected)
             expected[entry] = value;
-        EXPECT_EQ(PZ, expected);
+        EXPECT_EQ(Form1->model.PZ, expected);
     }
 }
 
 TEST_F(LoadVector, EmptyTablesGiveZeroLoads) {
     TwoSquares();
-    PZ.assign(3, 5.0);
+    Form1->model.PZ.assign(3, 5.0);
     Form1->VetorForcasNodais(nullptr);
-    EXPECT_EQ(PZ, TVetorE(18, 0.0));
+    EXPECT_EQ(Form1->model.PZ, TVetorE(18, 0.0));
 }
 
 // Consistent shares of g = 100 on one 4-node element: each node's share of
@@ -103,11 +103,11 @@ TEST_F(LoadVector, DistributedSharesOfAFourNodeElement) {
         Form1->VetorForcasNodais(nullptr);
         for (int n = 0; n < 4; ++n) {
             EXPECT_NEAR(WShare(n), c.shares[n], 1e-12) << n;
-            EXPECT_EQ(PZ[3 * n + 1], 0);
-            EXPECT_EQ(PZ[3 * n + 2], 0);
+            EXPECT_EQ(Form1->model.PZ[3 * n + 1], 0);
+            EXPECT_EQ(Form1->model.PZ[3 * n + 2], 0);
         }
     }
-    EXPECT_EQ(GAUSS1.size(), 2u);
+    EXPECT_EQ(Form1->model.GAUSS1.size(), 2u);
 }
 
 // An 8-node element with straight sides: negative corner shares, positive
@@ -126,7 +126,7 @@ TEST_F(LoadVector, DistributedSharesOfAnEightNodeElement) {
         sum += WShare(n);
     }
     EXPECT_NEAR(sum, 60, 1e-12);
-    EXPECT_EQ(GAUSS1.size(), 3u);
+    EXPECT_EQ(Form1->model.GAUSS1.size(), 3u);
 }
 
 // Rows for one element add up; a node keeps its concentrated load and
@@ -148,6 +148,6 @@ TEST_F(LoadVector, ConversionErrorKeepsTheRowsDone) {
     TwoSquares();
     SetPointLoads({{"1", "5", "0", "0"}, {"2", "1,5", "0", "0"}});
     EXPECT_THROW(Form1->VetorForcasNodais(nullptr), EConvertError);
-    EXPECT_EQ(PZ[3], 5);
-    EXPECT_EQ(PZ[6], 0);
+    EXPECT_EQ(Form1->model.PZ[3], 5);
+    EXPECT_EQ(Form1->model.PZ[6], 0);
 }

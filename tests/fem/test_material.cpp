@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "fem/mesh_fixture.h"
 #include "model/materiais.h"
 #include "support/app_fixture.h"
+#include "support/mesh_fixture.h"
 
-using namespace mesh_fixture;
+using namespace builders;
 
 namespace {
 
@@ -49,8 +49,8 @@ TEST_F(Material, FirstRowOfAnElementWins) {
                   {"2", "25", "0.25"},
                   {"3", "40", "0.4"}});
     Form1->AplicaMaterial(nullptr);
-    EXPECT_EQ(E, (TVetorE{10, 20, 25, 30}));
-    EXPECT_EQ(NI, (TVetorE{0.1, 0.2, 0.25, 0.3}));
+    EXPECT_EQ(Form1->model.E, (TVetorE{10, 20, 25, 30}));
+    EXPECT_EQ(Form1->model.NI, (TVetorE{0.1, 0.2, 0.25, 0.3}));
 }
 
 // One warning per element without a row, in ascending order; their modulus
@@ -66,7 +66,7 @@ TEST_F(Material, ElementsWithoutARowAreWarnedInOrder) {
     };
     for (const Case& c : cases) {
         Elements(12);
-        E.assign(12, 99.0);
+        Form1->model.E.assign(12, 99.0);
         SetMaterials(c.rows);
         Form1->AplicaMaterial(nullptr);
         for (int element : c.warned) {
@@ -74,8 +74,8 @@ TEST_F(Material, ElementsWithoutARowAreWarnedInOrder) {
             EXPECT_EQ(box.text, Warning(element));
             EXPECT_EQ(box.type, mtWarning);
             EXPECT_EQ(box.buttons, unsigned(mbOK | mbCancel));
-            EXPECT_EQ(E[element], 0);
-            EXPECT_EQ(NI[element], 0);
+            EXPECT_EQ(Form1->model.E[element], 0);
+            EXPECT_EQ(Form1->model.NI[element], 0);
         }
         EXPECT_TRUE(Headless().boxes.empty());
     }
@@ -99,11 +99,11 @@ TEST_F(Material, ConversionErrorWhereTheScanReachesIt) {
         Elements(4);
         SetMaterials(c.rows);
         EXPECT_THROW(Form1->AplicaMaterial(nullptr), EConvertError);
-        EXPECT_EQ(E, c.moduli);
+        EXPECT_EQ(Form1->model.E, c.moduli);
     }
     // Every element named before the bad row: the bad row is never reached.
     Elements(2);
     SetMaterials({{"1", "10", "0.1"}, {"0", "20", "0.2"}, {"x", "1", "1"}});
     Form1->AplicaMaterial(nullptr);
-    EXPECT_EQ(E, (TVetorE{20, 10}));
+    EXPECT_EQ(Form1->model.E, (TVetorE{20, 10}));
 }

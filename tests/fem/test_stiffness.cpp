@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "fem/kernel/element.h"
-#include "fem/mesh_fixture.h"
 #include "support/app_fixture.h"
+#include "support/mesh_fixture.h"
 
-using namespace mesh_fixture;
+using namespace builders;
 
 namespace {
 
@@ -20,7 +20,7 @@ std::size_t list_index(int I, int n, int a, int b, int p, int q) {
 
 // KE[r][c] as stored in element 0's block.
 double stored_ke(int n, int r, int c) {
-    return KTV[list_index(0, n, r / 3, c / 3, r % 3, c % 3)];
+    return Form1->model.KTV[list_index(0, n, r / 3, c / 3, r % 3, c % 3)];
 }
 
 } // namespace
@@ -61,13 +61,13 @@ TEST_F(StiffnessList, UnitSquareEntriesOfBothOrders) {
         SCOPED_TRACE(c.n);
         UnitSquare(c.n);
         Form1->MatrizDeRigidez(nullptr);
-        EXPECT_EQ(NNULL, c.entries);
-        EXPECT_EQ(KTL.size(), std::size_t(c.entries));
-        EXPECT_EQ(KTC.size(), std::size_t(c.entries));
-        EXPECT_EQ(KTV.size(), std::size_t(c.entries));
-        EXPECT_EQ(NGAUSS1, c.n == 4 ? 2 : 3);
-        EXPECT_EQ(GAUSS1.size(), std::size_t(NGAUSS1));
-        EXPECT_EQ(GAUSS2.size(), std::size_t(NGAUSS2));
+        EXPECT_EQ(Form1->model.NNULL, c.entries);
+        EXPECT_EQ(Form1->model.KTL.size(), std::size_t(c.entries));
+        EXPECT_EQ(Form1->model.KTC.size(), std::size_t(c.entries));
+        EXPECT_EQ(Form1->model.KTV.size(), std::size_t(c.entries));
+        EXPECT_EQ(Form1->model.NGAUSS1, c.n == 4 ? 2 : 3);
+        EXPECT_EQ(Form1->model.GAUSS1.size(), std::size_t(Form1->model.NGAUSS1));
+        EXPECT_EQ(Form1->model.GAUSS2.size(), std::size_t(Form1->model.NGAUSS2));
         for (const Entry& e : c.ke) {
             EXPECT_NEAR(stored_ke(c.n, e.r, e.c), e.value, 1e-12) << e.r << "," << e.c;
             EXPECT_NEAR(stored_ke(c.n, e.c, e.r), e.value, 1e-12) << e.c << "," << e.r;
@@ -80,8 +80,8 @@ TEST_F(StiffnessList, FirstEntriesRunOverComponentsOfOneNodePair) {
     Form1->MatrizDeRigidez(nullptr);
     const std::vector<int32_t> rows = {0, 0, 0, 1, 1, 1, 2, 2, 2, 0, 0, 0};
     const std::vector<int32_t> cols = {0, 1, 2, 0, 1, 2, 0, 1, 2, 3, 4, 5};
-    EXPECT_EQ(std::vector<int32_t>(KTL.begin(), KTL.begin() + 12), rows);
-    EXPECT_EQ(std::vector<int32_t>(KTC.begin(), KTC.begin() + 12), cols);
+    EXPECT_EQ(std::vector<int32_t>(Form1->model.KTL.begin(), Form1->model.KTL.begin() + 12), rows);
+    EXPECT_EQ(std::vector<int32_t>(Form1->model.KTC.begin(), Form1->model.KTC.begin() + 12), cols);
 }
 
 // Two elements of each order on a skew, partly curved patch: every entry of
@@ -103,27 +103,30 @@ TEST_F(StiffnessList, EveryBlockFollowsTheLayout) {
     };
     for (const Case& c : cases) {
         SetMesh(c.nodes, c.elements, 0.3, 2.1e5, 0.25);
-        E[1] = 3e4; // a second material
+        Form1->model.E[1] = 3e4; // a second material
         const int n = static_cast<int>(c.elements[0].size());
         SCOPED_TRACE(n);
         Form1->MatrizDeRigidez(nullptr);
-        ASSERT_EQ(NNULL, 2 * 9 * n * n);
-        for (int I = 0; I < NELEM; ++I) {
+        ASSERT_EQ(Form1->model.NNULL, 2 * 9 * n * n);
+        for (int I = 0; I < Form1->model.NELEM; ++I) {
             TVetorE COORDX, COORDY;
             TMatriz KE;
-            element_coordinates(COORDX, COORDY, NOS, ELEM[I], n);
-            element_stiffness(KE, COORDX, COORDY, n, E[I], NI[I], H[I], KAPPA, GAUSS1, WGAUSS1,
-                              NGAUSS1, GAUSS2, WGAUSS2, NGAUSS2);
+            element_coordinates(COORDX, COORDY, Form1->model.NOS, Form1->model.ELEM[I], n);
+            element_stiffness(KE, COORDX, COORDY, n, Form1->model.E[I], Form1->model.NI[I],
+                              Form1->model.H[I], Form1->model.KAPPA, Form1->model.GAUSS1,
+                              Form1->model.WGAUSS1, Form1->model.NGAUSS1, Form1->model.GAUSS2,
+                              Form1->model.WGAUSS2, Form1->model.NGAUSS2);
             for (int a = 0; a < n; ++a)
                 for (int b = 0; b < n; ++b)
                     for (int p = 0; p < 3; ++p)
                         for (int q = 0; q < 3; ++q) {
                             const std::size_t i = list_index(I, n, a, b, p, q);
-                            ASSERT_EQ(KTL[i], 3 * ELEM[I][a] + p);
-                            ASSERT_EQ(KTC[i], 3 * ELEM[I][b] + q);
-                            ASSERT_EQ(KTV[i], KE[3 * a + p][3 * b + q]);
-                            const double mirrored = KTV[list_index(I, n, b, a, q, p)];
-                            ASSERT_NEAR(KTV[i], mirrored, 1e-9 * (std::fabs(KTV[i]) + 1));
+                            ASSERT_EQ(Form1->model.KTL[i], 3 * Form1->model.ELEM[I][a] + p);
+                            ASSERT_EQ(Form1->model.KTC[i], 3 * Form1->model.ELEM[I][b] + q);
+                            ASSERT_EQ(Form1->model.KTV[i], KE[3 * a + p][3 * b + q]);
+                            const double mirrored = Form1->model.KTV[list_index(I, n, b, a, q, p)];
+                            ASSERT_NEAR(Form1->model.KTV[i], mirrored,
+                                        1e-9 * (std::fabs(Form1->model.KTV[i]) + 1));
                         }
         }
     }
@@ -136,25 +139,27 @@ TEST_F(StiffnessList, SharedNodeHasOneDiagonalEntryPerElement) {
     Form1->MatrizDeRigidez(nullptr);
     for (int32_t dof = 3; dof < 6; ++dof) { // node 1
         std::vector<double> diagonal;
-        for (int32_t i = 0; i < NNULL; ++i)
-            if (KTL[i] == dof && KTC[i] == dof) diagonal.push_back(KTV[i]);
+        for (int32_t i = 0; i < Form1->model.NNULL; ++i)
+            if (Form1->model.KTL[i] == dof && Form1->model.KTC[i] == dof)
+                diagonal.push_back(Form1->model.KTV[i]);
         ASSERT_EQ(diagonal.size(), 2u);
-        TVetorE unit(3 * NNOS, 0.0), product(3 * NNOS, 0.0);
+        TVetorE unit(3 * Form1->model.NNOS, 0.0), product(3 * Form1->model.NNOS, 0.0);
         unit[dof] = 1;
-        MULTVS(product, KTL, KTC, KTV, unit, 3 * NNOS, NNULL);
+        MULTVS(product, Form1->model.KTL, Form1->model.KTC, Form1->model.KTV, unit,
+               3 * Form1->model.NNOS, Form1->model.NNULL);
         EXPECT_DOUBLE_EQ(product[dof], diagonal[0] + diagonal[1]);
     }
 }
 
 TEST_F(StiffnessList, ElementWithoutModulusStoresZerosOnItsDofs) {
     SetMesh({{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}, {{0, 1, 4, 3}, {1, 2, 5, 4}});
-    E[1] = 0;
+    Form1->model.E[1] = 0;
     Form1->MatrizDeRigidez(nullptr);
     for (int32_t i = 144; i < 288; ++i) {
-        ASSERT_EQ(KTV[i], 0.0);
+        ASSERT_EQ(Form1->model.KTV[i], 0.0);
         const int k = i - 144;
-        ASSERT_EQ(KTL[i], 3 * ELEM[1][k / 36] + (k % 9) / 3);
-        ASSERT_EQ(KTC[i], 3 * ELEM[1][(k % 36) / 9] + k % 3);
+        ASSERT_EQ(Form1->model.KTL[i], 3 * Form1->model.ELEM[1][k / 36] + (k % 9) / 3);
+        ASSERT_EQ(Form1->model.KTC[i], 3 * Form1->model.ELEM[1][(k % 36) / 9] + k % 3);
     }
 }
 
@@ -180,13 +185,14 @@ TEST_F(StiffnessList, RigidBodyStatesGiveNoForces) {
         Form1->MatrizDeRigidez(nullptr);
         for (int state = 0; state < 3; ++state) {
             SCOPED_TRACE(state);
-            TVetorE v(3 * NNOS, 0.0), f(3 * NNOS, 0.0);
-            for (int32_t m = 0; m < NNOS; ++m) {
+            TVetorE v(3 * Form1->model.NNOS, 0.0), f(3 * Form1->model.NNOS, 0.0);
+            for (int32_t m = 0; m < Form1->model.NNOS; ++m) {
                 if (state == 0) v[3 * m] = 1;
-                if (state == 1) v[3 * m] = NOS[m][0], v[3 * m + 2] = -1;
-                if (state == 2) v[3 * m] = NOS[m][1], v[3 * m + 1] = 1;
+                if (state == 1) v[3 * m] = Form1->model.NOS[m][0], v[3 * m + 2] = -1;
+                if (state == 2) v[3 * m] = Form1->model.NOS[m][1], v[3 * m + 1] = 1;
             }
-            MULTVS(f, KTL, KTC, KTV, v, 3 * NNOS, NNULL);
+            MULTVS(f, Form1->model.KTL, Form1->model.KTC, Form1->model.KTV, v,
+                   3 * Form1->model.NNOS, Form1->model.NNULL);
             for (double x : f)
                 ASSERT_NEAR(x, 0, 1e-9);
         }
@@ -216,8 +222,8 @@ TEST_F(StiffnessList, EmptyMeshGivesEmptyList) {
     Form1->MatrizDeRigidez(nullptr);
     SetMesh({}, {});
     Form1->MatrizDeRigidez(nullptr);
-    EXPECT_EQ(NNULL, 0);
-    EXPECT_TRUE(KTL.empty() && KTC.empty() && KTV.empty());
+    EXPECT_EQ(Form1->model.NNULL, 0);
+    EXPECT_TRUE(Form1->model.KTL.empty() && Form1->model.KTC.empty() && Form1->model.KTV.empty());
 }
 
 // A tolerance that is no number ends the call in TipoDePlaca, before the list
@@ -225,12 +231,12 @@ TEST_F(StiffnessList, EmptyMeshGivesEmptyList) {
 TEST_F(StiffnessList, BadToleranceKeepsThePreviousList) {
     UnitSquare(4);
     Form1->MatrizDeRigidez(nullptr);
-    const TVetorE before = KTV;
+    const TVetorE before = Form1->model.KTV;
     SetMesh({{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}, {{0, 1, 4, 3}, {1, 2, 5, 4}});
     Form3->txtPrecisao->SetText("1,0E-06");
     EXPECT_THROW(Form1->MatrizDeRigidez(nullptr), EConvertError);
-    EXPECT_EQ(NNULL, 144);
-    EXPECT_EQ(KTV, before);
+    EXPECT_EQ(Form1->model.NNULL, 144);
+    EXPECT_EQ(Form1->model.KTV, before);
 }
 
 // NELEM 9n^2 above the 32-bit range: refused with a box before anything is
@@ -249,7 +255,7 @@ TEST_F(StiffnessList, ListBeyondTheIntegerRangeIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.elements);
         UnitSquare(c.n);
-        NELEM = c.elements; // only the count is read before the allocation
+        Form1->model.NELEM = c.elements; // only the count is read before the allocation
         EXPECT_EQ(Form1->stiffness_list_fits(), c.fits);
         if (!c.fits) {
             BoxRecord box = Headless().Take();
@@ -258,8 +264,9 @@ TEST_F(StiffnessList, ListBeyondTheIntegerRangeIsRefused) {
             EXPECT_EQ(box.buttons, unsigned(mbOK | mbCancel));
             Form1->MatrizDeRigidez(nullptr);
             Headless().Take();
-            EXPECT_EQ(NNULL, 0);
-            EXPECT_TRUE(KTL.empty() && KTC.empty() && KTV.empty());
+            EXPECT_EQ(Form1->model.NNULL, 0);
+            EXPECT_TRUE(Form1->model.KTL.empty() && Form1->model.KTC.empty() &&
+                        Form1->model.KTV.empty());
         }
     }
 }

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "fem/mesh_fixture.h"
 #include "model/condicoescontorno.h"
 #include "support/app_fixture.h"
+#include "support/mesh_fixture.h"
 
-using namespace mesh_fixture;
+using namespace builders;
 
 namespace {
 
@@ -25,9 +25,9 @@ void FourSquares() {
     SetMesh({{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}},
             {{0, 1, 4, 3}, {1, 2, 5, 4}, {3, 4, 7, 6}, {4, 5, 8, 7}}, 0.2, 3e4, 0.2);
     Form1->MatrizDeRigidez(nullptr);
-    PZ.assign(27, 0.0);
+    Form1->model.PZ.assign(27, 0.0);
     for (int i = 0; i < 27; ++i)
-        PZ[i] = i + 1;
+        Form1->model.PZ[i] = i + 1;
 }
 
 } // namespace
@@ -49,17 +49,19 @@ TEST_F(Supports, RestrainedRowsAndColumnsBecomeZero) {
     };
     for (const Case& c : cases) {
         FourSquares();
-        const TVetorE list_before = KTV, loads_before = PZ;
+        const TVetorE list_before = Form1->model.KTV, loads_before = Form1->model.PZ;
         SetSupports(c.rows);
         Form1->AplicaCondicoesDeContorno(nullptr);
         int zeroed_diagonals = 0;
-        for (int32_t i = 0; i < NNULL; ++i) {
-            const bool hit = c.restrained.count(KTL[i]) || c.restrained.count(KTC[i]);
-            ASSERT_EQ(KTV[i], hit ? 0.0 : list_before[i]) << i;
-            if (hit && KTL[i] == KTC[i]) ++zeroed_diagonals;
+        for (int32_t i = 0; i < Form1->model.NNULL; ++i) {
+            const bool hit =
+                c.restrained.count(Form1->model.KTL[i]) || c.restrained.count(Form1->model.KTC[i]);
+            ASSERT_EQ(Form1->model.KTV[i], hit ? 0.0 : list_before[i]) << i;
+            if (hit && Form1->model.KTL[i] == Form1->model.KTC[i]) ++zeroed_diagonals;
         }
         for (int32_t dof = 0; dof < 27; ++dof)
-            EXPECT_EQ(PZ[dof], c.restrained.count(dof) ? 0.0 : loads_before[dof]) << dof;
+            EXPECT_EQ(Form1->model.PZ[dof], c.restrained.count(dof) ? 0.0 : loads_before[dof])
+                << dof;
         // Node 4 has one diagonal entry per element for each DOF (four), node 0 one.
         int expected_diagonals = 0;
         for (int32_t dof : c.restrained)
@@ -84,7 +86,7 @@ TEST_F(Supports, ConversionErrorKeepsTheRowsDone) {
     FourSquares();
     SetSupports({{"4", "1", "0", "0"}, {"5", "1", "x", "0"}});
     EXPECT_THROW(Form1->AplicaCondicoesDeContorno(nullptr), EConvertError);
-    EXPECT_EQ(PZ[12], 0);
-    EXPECT_EQ(PZ[15], 0);
-    EXPECT_EQ(PZ[16], 17);
+    EXPECT_EQ(Form1->model.PZ[12], 0);
+    EXPECT_EQ(Form1->model.PZ[15], 0);
+    EXPECT_EQ(Form1->model.PZ[16], 17);
 }

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "support/display_sanitizer.h"
+
 int main(int argc, char** argv) {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     testing::InitGoogleTest(&argc, argv);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -18,22 +20,87 @@
 
 namespace gui {
 
-// Runs `answer` on the next modal widget that is not `except` (polled every
-// 10 ms, given up after 10 s so a missing box fails instead of hanging).
-inline void WhenModal(std::function<void(QWidget*)> answer, QWidget* except = nullptr) {
-    auto* timer = new QTimer(qApp);
-    auto started = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, except, started] {
+// Time bounds of the tests are multiplied by this: under the sanitizers the same work
+// takes several times as long, and a bound is there to catch a hang or a wrong order
+// of growth, not a slow build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kTimeScale = 5;
+#else
+constexpr int kTimeScale = 1;
+#endif
+
+namespace detail {
+
+// Answers registered and still polling, and answers running now (an answer may
+// itself open a box and wait in its loop). A modal widget open while neither
+// exists has nobody coming to close it.
+struct ModalAnswers {
+    int waiting = 0;
+    int running = 0;
+};
+
+inline ModalAnswers& Answers() {
+    static ModalAnswers answers;
+    return answers;
+}
+
+inline bool SameTest(const testing::TestInfo* test) {
+    return testing::UnitTest::GetInstance()->current_test_info() == test;
+}
+
+// Closes every modal widget but `except` that is still open when no answer is
+// waiting or running, and fails the test for each: a box its answer left open
+// would otherwise hold the test in the box's loop until the test's time-out.
+inline void CloseLeftOverModals(QWidget* except) {
+    const ModalAnswers& a = Answers();
+    for (int guard = 0; guard < 16 && a.waiting == 0 && a.running == 0; ++guard) {
         QWidget* w = QApplication::activeModalWidget();
-        if (w && w != except && w->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(w);
-        } else if (++*started > 1000) {
-            timer->stop();
-            timer->deleteLater();
+        if (!w || w == except || !w->isVisible()) return;
+        ADD_FAILURE() << "a modal " << w->metaObject()->className() << " (\""
+                      << w->windowTitle().toStdString()
+                      << "\") was still open after its answer: closed";
+        if (auto* d = qobject_cast<QDialog*>(w))
+            d->reject();
+        else
+            w->close();
+    }
+}
+
+} // namespace detail
+
+// Runs `answer` on the next modal widget that is not `except`, polled every
+// 10 ms; given up after 10 s (kTimeScale times that under the sanitizers), so a
+// missing box fails instead of hanging. The
+// answer must close what it answered: 2 s after it returned, any modal widget
+// still open that no other answer waits for fails the test and is closed.
+inline void WhenModal(std::function<void(QWidget*)> answer, QWidget* except = nullptr) {
+    constexpr int kAppearMs = 10000 * kTimeScale;
+    constexpr int kCloseMs = 2000;
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    QPointer<QWidget> keep(except);
+    auto* timer = new QTimer(qApp);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    ++detail::Answers().waiting;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, keep, clock, test] {
+        QWidget* w = QApplication::activeModalWidget();
+        bool found = w && w != keep.data() && w->isVisible();
+        if (!found && clock->elapsed() < kAppearMs) return;
+        timer->stop();
+        timer->deleteLater();
+        detail::ModalAnswers& a = detail::Answers();
+        --a.waiting;
+        if (!detail::SameTest(test)) return; // left over from a finished test
+        if (!found) {
             ADD_FAILURE() << "no modal box appeared";
+            return;
         }
+        ++a.running;
+        answer(w);
+        --a.running;
+        QTimer::singleShot(kCloseMs, qApp, [keep, test] {
+            if (detail::SameTest(test)) detail::CloseLeftOverModals(keep.data());
+        });
     });
     timer->start(10);
 }

@@ -15,6 +15,7 @@
 #include "platform/controls.h"
 #include "platform/gl/gl_binding.h"
 #include "platform/qt/qt_backend.h"
+#include "support/display_sanitizer.h"
 
 namespace {
 void SetDefault(const char* name, const char* value) {

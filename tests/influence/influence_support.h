@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fem/plate_model.h"
+#include "support/builders.h"
+#include "support/files.h"
 #include "view/main.h"
 
 namespace influence_support {
@@ -16,18 +17,18 @@ namespace influence_support {
 // A rectangle a x b in div_x x div_y elements of the chosen order, one
 // material (E = 1e4, nu = 0.3), h = 0.1, hard simple support.
 inline void Deck(bool quadratic, double a, double b, int div_x, int div_y) {
-    using namespace plate_model;
+    using namespace builders;
     UseQuadratic(quadratic);
-    AddRectangle(a, b, div_x, div_y, 0.1);
-    MaterialForSlab(0, "10000", "0.3");
+    InsertRectangle(0, 0, a, b, div_x, div_y, 0.1);
+    MaterialOfSlab(0, "10000", "0.3");
     HardSimpleSupport();
 }
 
 // The elements holding node N, found by scanning the mesh here.
 inline std::vector<int> ElementsAt(int N) {
     std::vector<int> out;
-    for (int e = 0; e < NELEM; ++e)
-        for (int32_t node : ELEM[e])
+    for (int e = 0; e < Form1->model.NELEM; ++e)
+        for (int32_t node : Form1->model.ELEM[e])
             if (node == N) {
                 out.push_back(e);
                 break;
@@ -50,31 +51,10 @@ inline std::vector<std::string> ElementList(const std::vector<int>& elements) {
 
 // A surface of the current mesh with value(n) at node n, as a run leaves it.
 template <class F> inline void PutSurface(F value) {
-    RES.assign(3 * static_cast<size_t>(NNOS), 0.0);
-    for (int n = 0; n < NNOS; ++n)
-        RES[3 * n] = value(n);
-    Form1->surface_mesh_version = MESHVERSION;
-}
-
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The lines of a CR LF text (the last line end included, so nothing follows it).
-inline std::vector<std::string> CrLfLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start) + "<no CR LF>");
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
+    Form1->results.RES.assign(3 * static_cast<size_t>(Form1->model.NNOS), 0.0);
+    for (int n = 0; n < Form1->model.NNOS; ++n)
+        Form1->results.RES[3 * n] = value(n);
+    Form1->surface.surface_mesh_version = Form1->model.MESHVERSION;
 }
 
 } // namespace influence_support

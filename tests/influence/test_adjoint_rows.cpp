@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "fem/mesh_fixture.h"
 #include "influence/influence.h"
 #include "influence/influence_support.h"
 #include "results/result_files.h"
 #include "support/app_fixture.h"
+#include "support/mesh_fixture.h"
 
 namespace {
 
@@ -35,20 +35,20 @@ class AdjointRows : public AppFixture {
 TEST_F(AdjointRows, RectangleElementRowsOfMomentXAndShearXZ) {
     // Local nodes 0..3 at (0, 0), (a, 0), (a, b), (0, b); the chosen node is 0.
     const double a = 2, b = 0.5, E = 1000, nu = 0.3, h = 0.1;
-    mesh_fixture::SetMesh({{0, 0}, {a, 0}, {a, b}, {0, b}}, {{0, 1, 2, 3}}, h, E, nu);
+    builders::SetMesh({{0, 0}, {a, 0}, {a, b}, {0, b}}, {{0, 1, 2, 3}}, h, E, nu);
     const double D = E * h * h * h / (12 * (1 - nu * nu));
-    const double kGh = KAPPA * h * E / (2 * (1 + nu));
+    const double kGh = Form1->model.KAPPA * h * E / (2 * (1 + nu));
 
     // DOF c of local node k is entry 3k + c.
     BuildRows(0, 0); // "Momento X"
-    ASSERT_EQ(NRESADJOINT, 1);
+    ASSERT_EQ(Form1->surface.NRESADJOINT, 1);
     TVetorE mx(12, 0.0);
     mx[2] = -D / a;
     mx[5] = D / a;
     mx[1] = nu * D / b;
     mx[10] = -nu * D / b;
     for (int i = 0; i < 12; ++i)
-        EXPECT_NEAR(PZADJOINT[0][i], mx[i], 1e-12 * D) << "entry " << i;
+        EXPECT_NEAR(Form1->surface.PZADJOINT[0][i], mx[i], 1e-12 * D) << "entry " << i;
 
     BuildRows(0, 2); // "Força Cortanto XZ"
     TVetorE qxz(12, 0.0);
@@ -57,13 +57,13 @@ TEST_F(AdjointRows, RectangleElementRowsOfMomentXAndShearXZ) {
     qxz[2] = kGh / 2;
     qxz[5] = kGh / 2;
     for (int i = 0; i < 12; ++i)
-        EXPECT_NEAR(PZADJOINT[0][i], qxz[i], 1e-12 * kGh) << "entry " << i;
+        EXPECT_NEAR(Form1->surface.PZADJOINT[0][i], qxz[i], 1e-12 * kGh) << "entry " << i;
 
     // Room for four rows; the unused ones stay zero. PZ is sized and zero.
-    ASSERT_EQ(PZADJOINT.size(), 4u);
+    ASSERT_EQ(Form1->surface.PZADJOINT.size(), 4u);
     for (int r = 1; r < 4; ++r)
-        EXPECT_EQ(PZADJOINT[r], TVetorE(12, 0.0));
-    EXPECT_EQ(PZ, TVetorE(12, 0.0));
+        EXPECT_EQ(Form1->surface.PZADJOINT[r], TVetorE(12, 0.0));
+    EXPECT_EQ(Form1->model.PZ, TVetorE(12, 0.0));
 }
 
 struct CountCase {
@@ -79,7 +79,7 @@ TEST_P(AdjointRowCounts, OneRowPerHoldingElementInAscendingOrder) {
     const CountCase& c = GetParam();
     Deck(c.quadratic, 3, 2, 3, 2);
     Form1->AplicaMaterial(nullptr);
-    const int node = plate_model::NodeAt(c.x, c.y);
+    const int node = builders::NodeAt(c.x, c.y);
     ASSERT_GE(node, 0);
     const std::vector<int> holders = ElementsAt(node);
     ASSERT_EQ(int(holders.size()), c.rows) << c.where;
@@ -90,25 +90,26 @@ TEST_P(AdjointRowCounts, OneRowPerHoldingElementInAscendingOrder) {
     EXPECT_EQ(Form1->cmbElemento->ItemIndex(), 0);
 
     BuildRows(node, 0);
-    ASSERT_EQ(NRESADJOINT, c.rows);
-    EXPECT_EQ(std::vector<int>(Form1->adjoint_elements.begin(), Form1->adjoint_elements.end()),
+    ASSERT_EQ(Form1->surface.NRESADJOINT, c.rows);
+    EXPECT_EQ(std::vector<int>(Form1->surface.adjoint_elements.begin(),
+                               Form1->surface.adjoint_elements.end()),
               holders);
     const size_t minimum = c.quadratic ? 5 : 4;
-    ASSERT_EQ(PZADJOINT.size(), minimum);
+    ASSERT_EQ(Form1->surface.PZADJOINT.size(), minimum);
     for (size_t r = 0; r < minimum; ++r) {
         double norm = 0;
-        for (double v : PZADJOINT[r])
+        for (double v : Form1->surface.PZADJOINT[r])
             norm += std::fabs(v);
         if (int(r) < c.rows) {
             EXPECT_GT(norm, 0) << "row " << r;
             // Only the DOFs of the row's element are written.
-            for (int n = 0; n < NNOS; ++n) {
+            for (int n = 0; n < Form1->model.NNOS; ++n) {
                 bool in_element = false;
-                for (int32_t m : ELEM[holders[r]])
+                for (int32_t m : Form1->model.ELEM[holders[r]])
                     in_element |= m == n;
                 if (in_element) continue;
                 for (int k = 0; k < 3; ++k)
-                    EXPECT_EQ(PZADJOINT[r][3 * n + k], 0.0);
+                    EXPECT_EQ(Form1->surface.PZADJOINT[r][3 * n + k], 0.0);
             }
         } else {
             EXPECT_EQ(norm, 0) << "row " << r << " beyond the count";
@@ -136,46 +137,46 @@ TEST_F(AdjointRows, NodeHeldBySixElementsGetsSixRows) {
     std::vector<std::vector<int32_t>> elements;
     for (int k = 0; k < 6; ++k)
         elements.push_back({0, 1 + 2 * k, 2 + 2 * k, 1 + (2 * k + 2) % 12});
-    mesh_fixture::SetMesh(nodes, elements, 0.1, 1000, 0.3);
+    builders::SetMesh(nodes, elements, 0.1, 1000, 0.3);
 
     Form1->txtNo->SetText("0");
     EXPECT_EQ(Items(Form1->cmbElemento), ElementList({0, 1, 2, 3, 4, 5}));
     BuildRows(0, 1);
-    ASSERT_EQ(NRESADJOINT, 6);
-    ASSERT_EQ(PZADJOINT.size(), 6u);
+    ASSERT_EQ(Form1->surface.NRESADJOINT, 6);
+    ASSERT_EQ(Form1->surface.PZADJOINT.size(), 6u);
     for (int r = 0; r < 6; ++r) {
         double norm = 0;
-        for (double v : PZADJOINT[r])
+        for (double v : Form1->surface.PZADJOINT[r])
             norm += std::fabs(v);
         EXPECT_GT(norm, 0) << "row " << r;
     }
 }
 
 TEST_F(AdjointRows, NoRowsForANodeNoElementHoldsOrATypedForce) {
-    mesh_fixture::UnitSquare(4);
+    builders::UnitSquare(4);
     BuildRows(7, 0);
-    EXPECT_EQ(NRESADJOINT, 0);
+    EXPECT_EQ(Form1->surface.NRESADJOINT, 0);
     BuildRows(2, -1); // a text typed into cmbVariavelM: counted, nothing scattered
-    EXPECT_EQ(NRESADJOINT, 1);
-    EXPECT_EQ(PZADJOINT[0], TVetorE(12, 0.0));
+    EXPECT_EQ(Form1->surface.NRESADJOINT, 1);
+    EXPECT_EQ(Form1->surface.PZADJOINT[0], TVetorE(12, 0.0));
 }
 
 TEST_F(AdjointRows, TextThatIsNoWholeNumberFailsWithRowsSizedAndZero) {
-    mesh_fixture::UnitSquare(4);
+    builders::UnitSquare(4);
     Form1->txtNo->SetText("1");
     Form1->take_influence_choice();
     Form1->influence_choice.node_text = "1,5";
     EXPECT_THROW(Form1->VetorForcasNodaisAdjointMethod(nullptr), EConvertError);
-    EXPECT_EQ(NRESADJOINT, 0);
-    ASSERT_EQ(PZADJOINT.size(), 4u);
-    EXPECT_EQ(PZADJOINT[0], TVetorE(12, 0.0));
-    EXPECT_EQ(PZ, TVetorE(12, 0.0));
+    EXPECT_EQ(Form1->surface.NRESADJOINT, 0);
+    ASSERT_EQ(Form1->surface.PZADJOINT.size(), 4u);
+    EXPECT_EQ(Form1->surface.PZADJOINT[0], TVetorE(12, 0.0));
+    EXPECT_EQ(Form1->model.PZ, TVetorE(12, 0.0));
 }
 
 // The element forces file of a plate analysis: (element, node) -> Mx, My, Mxy, Qxz, Qyz.
 std::map<std::pair<int, int>, std::vector<double>> ReadElementForces() {
     std::map<std::pair<int, int>, std::vector<double>> forces;
-    std::istringstream in(ReadFile(ELEMENT_FORCES_FILE));
+    std::istringstream in(ReadBytes(ELEMENT_FORCES_FILE));
     std::string line;
     std::getline(in, line); // header
     while (std::getline(in, line)) {
@@ -193,34 +194,34 @@ std::map<std::pair<int, int>, std::vector<double>> ReadElementForces() {
 class AdjointInvariant : public AdjointRows, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(AdjointInvariant, RowTimesNodalResultsIsTheElementForceOfTheForcesFile) {
-    using namespace plate_model;
+    using namespace builders;
     UseTempDir();
     UseQuadratic(GetParam());
     // A skew slab, so that every entry of the kinematics takes part.
-    AddSlab(0, 0, 4, 0.5, 4.5, 3.5, -0.3, 3, 3, 2, 0.2);
-    MaterialForSlab(0, "20000", "0.25");
-    SupportSide(0, 0, true, true, true);
-    DistributedLoad(0, NELEM - 1, "7");
-    PointLoad(NNOS - 1, NNOS - 1, "3", "1", "-2");
+    InsertSlab(0, 0, 4, 0.5, 4.5, 3.5, -0.3, 3, 3, 2, 0.2);
+    MaterialOfSlab(0, "20000", "0.25");
+    SupportOnSide(0, 0, true, true, true);
+    SpreadLoads(0, Form1->model.NELEM - 1, "7");
+    PointLoads(Form1->model.NNOS - 1, Form1->model.NNOS - 1, "3", "1", "-2");
     RunPlate();
-    ASSERT_FALSE(DZ.empty());
+    ASSERT_FALSE(Form1->results.DZ.empty());
     const auto forces = ReadElementForces();
     ASSERT_FALSE(forces.empty());
-    TVetorE U(3 * size_t(NNOS));
-    for (int n = 0; n < NNOS; ++n) {
-        U[3 * n] = DZ[n];
-        U[3 * n + 1] = RX[n];
-        U[3 * n + 2] = RY[n];
+    TVetorE U(3 * size_t(Form1->model.NNOS));
+    for (int n = 0; n < Form1->model.NNOS; ++n) {
+        U[3 * n] = Form1->results.DZ[n];
+        U[3 * n + 1] = Form1->results.RX[n];
+        U[3 * n + 2] = Form1->results.RY[n];
     }
     const int column[4] = {0, 1, 3, 4}; // Mx, My, Qxz, Qyz in the file
-    for (int node = 0; node < NNOS; ++node)
+    for (int node = 0; node < Form1->model.NNOS; ++node)
         for (int variable = 0; variable < 4; ++variable) {
             BuildRows(node, variable);
-            for (int r = 0; r < NRESADJOINT; ++r) {
+            for (int r = 0; r < Form1->surface.NRESADJOINT; ++r) {
                 double dot = 0;
                 for (size_t i = 0; i < U.size(); ++i)
-                    dot += PZADJOINT[r][i] * U[i];
-                const int element = Form1->adjoint_elements[r];
+                    dot += Form1->surface.PZADJOINT[r][i] * U[i];
+                const int element = Form1->surface.adjoint_elements[r];
                 const double expected = forces.at({element, node})[column[variable]];
                 EXPECT_NEAR(dot, expected, 1e-9 * (std::fabs(expected) + 1e-3))
                     << "node " << node << " element " << element << " force " << variable;
@@ -229,6 +230,6 @@ TEST_P(AdjointInvariant, RowTimesNodalResultsIsTheElementForceOfTheForcesFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, AdjointInvariant, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Quadratic" : "Linear"; });
+                         [](const auto& test) { return test.param ? "Quadratic" : "Linear"; });
 
 } // namespace

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "fem/kernel/element.h"
-#include "fem/mesh_fixture.h"
 #include "influence/influence.h"
 #include "influence/influence_support.h"
 #include "support/app_fixture.h"
+#include "support/mesh_fixture.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ using namespace influence_support;
 class PointLookup : public AppFixture {};
 
 TEST_F(PointLookup, SharedSidesEdgesAndPointsBeyondTheDeck) {
-    plate_model::AddRectangle(4, 2, 4, 2, 0.1); // elements 0..3 below y = 1, 4..7 above
+    builders::InsertRectangle(0, 0, 4, 2, 4, 2, 0.1); // elements 0..3 below y = 1, 4..7 above
     struct Case {
         double x, y;
         int element;
@@ -33,20 +33,20 @@ TEST_F(PointLookup, SharedSidesEdgesAndPointsBeyondTheDeck) {
           Case{1.5, 0.5, 1}, // inside
           Case{4.001, 1, -1}, Case{-1e-9, 0.5, -1}, Case{2, 2.5, -1}, Case{nan, 1, -1}})
         EXPECT_EQ(Form1->ELEMENTO(c.x, c.y), c.element) << c.x << ", " << c.y;
-    TVetorE field(size_t(NNOS), 5.0);
+    TVetorE field(size_t(Form1->model.NNOS), 5.0);
     EXPECT_EQ(Form1->VALORZ(4.5, 1, field), 0.0);
 }
 
 TEST_F(PointLookup, SkewAndClockwiseElementsAreFoundWhereTheyLie) {
     // A parallelogram deck: the box of corners 0 to 2 would pick element 1 at
     // (3.2, 1.5) and element 0 at (0.5, 1.5), which lies beyond the deck.
-    plate_model::AddSlab(0, 0, 4, 0, 6, 2, 2, 2, 2, 1, 0.1);
+    builders::InsertSlab(0, 0, 4, 0, 6, 2, 2, 2, 2, 1, 0.1);
     EXPECT_EQ(Form1->ELEMENTO(3.2, 1.5), 0);
     EXPECT_EQ(Form1->ELEMENTO(3.8, 1.5), 1);
     EXPECT_EQ(Form1->ELEMENTO(0.5, 1.5), -1);
     EXPECT_EQ(Form1->ELEMENTO(3.5, 1.5), 1); // on the shared side: the higher number
 
-    mesh_fixture::SetMesh({{0, 0}, {0, 1}, {2, 1}, {2, 0}}, {{0, 1, 2, 3}});
+    builders::SetMesh({{0, 0}, {0, 1}, {2, 1}, {2, 0}}, {{0, 1, 2, 3}});
     EXPECT_EQ(Form1->ELEMENTO(0.5, 0.5), 0);
     EXPECT_EQ(Form1->ELEMENTO(2, 0.5), 0);
 }
@@ -59,27 +59,29 @@ TEST_F(PointLookup, EmptyMeshHoldsNoPoint) {
 class PointLookupOrders : public PointLookup, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(PointLookupOrders, FitTakesTheNodalValueAtEveryNode) {
-    plate_model::UseQuadratic(GetParam());
-    plate_model::AddSlab(0, 0, 3, 0.4, 3.5, 2.5, -0.2, 2, 3, 2, 0.1);
-    TVetorE field(static_cast<size_t>(NNOS));
-    for (int n = 0; n < NNOS; ++n)
+    builders::UseQuadratic(GetParam());
+    builders::InsertSlab(0, 0, 3, 0.4, 3.5, 2.5, -0.2, 2, 3, 2, 0.1);
+    TVetorE field(static_cast<size_t>(Form1->model.NNOS));
+    for (int n = 0; n < Form1->model.NNOS; ++n)
         field[n] = std::sin(1.3 * n) + 0.1 * n;
-    for (int n = 0; n < NNOS; ++n)
-        EXPECT_NEAR(Form1->VALORZ(NOS[n][0], NOS[n][1], field), field[n], 1e-9) << "node " << n;
+    for (int n = 0; n < Form1->model.NNOS; ++n)
+        EXPECT_NEAR(Form1->VALORZ(Form1->model.NOS[n][0], Form1->model.NOS[n][1], field), field[n],
+                    1e-9)
+            << "node " << n;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, PointLookupOrders, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Quadratic" : "Linear"; });
+                         [](const auto& test) { return test.param ? "Quadratic" : "Linear"; });
 
 TEST_F(PointLookup, CentreOfARectangularElementIsTheMeanOfItsCorners) {
-    mesh_fixture::SetMesh({{1, 1}, {3, 1}, {3, 2}, {1, 2}}, {{0, 1, 2, 3}});
+    builders::SetMesh({{1, 1}, {3, 1}, {3, 2}, {1, 2}}, {{0, 1, 2, 3}});
     EXPECT_NEAR(Form1->VALORZ(2, 1.5, {1, 2, 3, 7}), 13.0 / 4, 1e-12);
 }
 
 TEST_F(PointLookup, SingularFitUsesTheShapeFunctionsAndShowsOneBox) {
     // A square turned by 45 degrees: x y, x, y, 1 cannot be fitted through its corners.
     // Its map is xi = x + y, eta = y - x.
-    mesh_fixture::SetMesh({{0, -1}, {1, 0}, {0, 1}, {-1, 0}}, {{0, 1, 2, 3}});
+    builders::SetMesh({{0, -1}, {1, 0}, {0, 1}, {-1, 0}}, {{0, 1, 2, 3}});
     const TVetorE field{1, 2, 3, 5};
     EXPECT_NEAR(Form1->VALORZ(0.25, 0.25, field), 2.625, 1e-12);
     const BoxRecord box = Headless().Take();
@@ -92,25 +94,6 @@ TEST_F(PointLookup, SingularFitUsesTheShapeFunctionsAndShowsOneBox) {
     Form1->singular_fit_reported = false;
     Form1->VALORZ(0, 0, field);
     EXPECT_EQ(Headless().Take().text, "Matriz Singular");
-}
-
-TEST_F(PointLookup, SingularTestAgreesWithTheInversion) {
-    const std::vector<TMatriz> matrices{
-        {{0, 1}, {1, 0}},
-        {{4, 3}, {6, 3}},
-        {{1, 2}, {2, 4}},
-        {{1, 0, 2}, {3, 0, 1}, {2, 0, 5}},
-        {{5}},
-        {{0}},
-        {{1, 1}, {1, 1 + 1e-17}},
-    };
-    for (const TMatriz& m : matrices) {
-        TMatriz copy = m;
-        INVERSA(copy, int32_t(m.size()));
-        const bool boxed = !Headless().boxes.empty();
-        Headless().boxes.clear();
-        EXPECT_EQ(inversion_singular(m, int32_t(m.size())), boxed) << m.size() << " " << m[0][0];
-    }
 }
 
 TEST_F(PointLookup, NaturalCoordinatesOfACurvedQuadraticElement) {

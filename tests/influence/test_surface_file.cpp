@@ -14,7 +14,7 @@
 namespace {
 
 using namespace influence_support;
-using plate_model::NodeAt;
+using builders::NodeAt;
 
 const char* const mx_file = "Superficie de influência - Momento X.txt";
 
@@ -32,7 +32,7 @@ class SurfaceFile : public AppFixture {
         Form1->cmbElemento->SetItemIndex(k);
         Form1->btCalcularSuperficie->Click();
         EXPECT_TRUE(Form1->surface_exists());
-        return RES;
+        return Form1->results.RES;
     }
 
     // The expected file of the rows' surfaces (each one element's RES), in the
@@ -43,7 +43,7 @@ class SurfaceFile : public AppFixture {
         for (int e : elements)
             text += std::to_string(e) + std::string(21, ' ');
         text += "média\r\n";
-        for (int n = 0; n < NNOS; ++n) {
+        for (int n = 0; n < Form1->model.NNOS; ++n) {
             text += std::to_string(n) + "  ";
             double sum = 0;
             for (const TVetorE& r : rows) {
@@ -71,7 +71,7 @@ TEST_F(SurfaceFile, FileHoldsEveryRowAndTheirMeanByteForByte) {
     ASSERT_EQ(elements.size(), 4u);
     const std::vector<TVetorE> rows = ElementSurfaces(centre, 0, 4);
     const std::string expected = ExpectedFile(elements, rows);
-    EXPECT_EQ(ReadFile(mx_file), expected);
+    EXPECT_EQ(ReadBytes(mx_file), expected);
     EXPECT_EQ(CrLfLines(expected)[0],
               "Nó            0                     1                     2                     3"
               "                     média");
@@ -79,16 +79,16 @@ TEST_F(SurfaceFile, FileHoldsEveryRowAndTheirMeanByteForByte) {
     // "média": the mean of the rows (sum of quotients), the file's last column
     // up to rounding; rotations 0; the rows are gone.
     const TVetorE mean = Surface(centre, 0, 0);
-    EXPECT_EQ(ReadFile(mx_file), expected);
-    for (int n = 0; n < NNOS; ++n) {
+    EXPECT_EQ(ReadBytes(mx_file), expected);
+    for (int n = 0; n < Form1->model.NNOS; ++n) {
         const double file_mean =
             (rows[0][3 * n] + rows[1][3 * n] + rows[2][3 * n] + rows[3][3 * n]) / 4;
         EXPECT_NEAR(mean[3 * n], file_mean, 1e-14 * std::fabs(file_mean) + 1e-30) << "node " << n;
         EXPECT_EQ(mean[3 * n + 1], 0.0);
         EXPECT_EQ(mean[3 * n + 2], 0.0);
     }
-    EXPECT_TRUE(PZADJOINT.empty());
-    EXPECT_EQ(NRESADJOINT, 4);
+    EXPECT_TRUE(Form1->surface.PZADJOINT.empty());
+    EXPECT_EQ(Form1->surface.NRESADJOINT, 4);
 }
 
 TEST_F(SurfaceFile, SlabCornerNodeHasOneColumnAndTheMeanIsThatRow) {
@@ -97,7 +97,7 @@ TEST_F(SurfaceFile, SlabCornerNodeHasOneColumnAndTheMeanIsThatRow) {
     const TVetorE element = Surface(corner, 2, 1);
     const TVetorE mean = Surface(corner, 2, 0);
     EXPECT_EQ(mean, element);
-    const std::string text = ReadFile("Superficie de influência - Força Cortanto XZ.txt");
+    const std::string text = ReadBytes("Superficie de influência - Força Cortanto XZ.txt");
     EXPECT_EQ(text, ExpectedFile({0}, {element}));
     EXPECT_EQ(CrLfLines(text)[0], "Nó            0                     média");
 }
@@ -108,9 +108,9 @@ TEST_F(SurfaceFile, QuadraticMidSideNodeHasTheTwoElementsOfItsSide) {
     const std::vector<int> elements = ElementsAt(node);
     ASSERT_EQ(elements, (std::vector<int>{1, 4}));
     const std::vector<TVetorE> rows = ElementSurfaces(node, 3, 2);
-    const std::string text = ReadFile("Superficie de influência - Força Cortante YZ.txt");
+    const std::string text = ReadBytes("Superficie de influência - Força Cortante YZ.txt");
     EXPECT_EQ(text, ExpectedFile(elements, rows));
-    EXPECT_EQ(CrLfLines(text).size(), size_t(NNOS) + 1);
+    EXPECT_EQ(CrLfLines(text).size(), size_t(Form1->model.NNOS) + 1);
 }
 
 TEST_F(SurfaceFile, SwitchOffWritesNoFileAndLeavesAnExistingOne) {
@@ -121,7 +121,7 @@ TEST_F(SurfaceFile, SwitchOffWritesNoFileAndLeavesAnExistingOne) {
     }
     Form3->chkArquivoPlaca->SetChecked(false);
     Surface(NodeAt(1, 1), 0, 0);
-    EXPECT_EQ(ReadFile(mx_file), "antigo\r\n");
+    EXPECT_EQ(ReadBytes(mx_file), "antigo\r\n");
     for (const auto& entry : std::filesystem::directory_iterator(".")) {
         const std::string name = entry.path().filename().string();
         if (name.rfind("Superficie", 0) != 0) continue;
@@ -134,7 +134,7 @@ TEST_F(SurfaceFile, RestrainedDeflectionKeepsTheSolverStartValue) {
     const int centre = NodeAt(1, 1);
     const int support = NodeAt(1, 0); // Dz and Ry restrained
     const TVetorE mean = Surface(centre, 0, 0);
-    const std::vector<std::string> lines = CrLfLines(ReadFile(mx_file));
+    const std::vector<std::string> lines = CrLfLines(ReadBytes(mx_file));
     const std::string start = FloatToStr24(1e-20);
     ASSERT_EQ(start, " 9.9999999999999995E-021"); // 1e-20 to 17 digits
     const std::string& line = lines[size_t(support) + 1];
@@ -149,7 +149,7 @@ TEST_F(SurfaceFile, RestrainedDeflectionKeepsTheSolverStartValue) {
 class FiveElements : public SurfaceFile, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FiveElements, MeanOfFiveRowsAgreesWithTheFile) {
-    using namespace plate_model;
+    using namespace builders;
     UseQuadratic(GetParam());
     const double pi = std::acos(-1.0);
     auto at = [&](double r, double degrees, int c) {
@@ -158,27 +158,27 @@ TEST_P(FiveElements, MeanOfFiveRowsAgreesWithTheFile) {
     };
     for (int k = 0; k < 5; ++k) {
         const double t0 = 72.0 * k, t1 = 72.0 * (k + 1);
-        AddSlab(0, 0, at(1, t0, 0), at(1, t0, 1), at(1.6, t0 + 36, 0), at(1.6, t0 + 36, 1),
-                at(1, t1, 0), at(1, t1, 1), 1, 1, 0.1);
+        InsertSlab(0, 0, at(1, t0, 0), at(1, t0, 1), at(1.6, t0 + 36, 0), at(1.6, t0 + 36, 1),
+                   at(1, t1, 0), at(1, t1, 1), 1, 1, 0.1);
     }
     for (int k = 0; k < 5; ++k) {
-        MaterialForSlab(k, "10000", "0.3");
-        SupportSide(k, 1, true, true, true);
-        SupportSide(k, 2, true, true, true);
+        MaterialOfSlab(k, "10000", "0.3");
+        SupportOnSide(k, 1, true, true, true);
+        SupportOnSide(k, 2, true, true, true);
     }
     const int centre = NodeAt(0, 0, 1e-9);
     ASSERT_GE(centre, 0);
     ASSERT_EQ(ElementsAt(centre), (std::vector<int>{0, 1, 2, 3, 4}));
 
     const TVetorE mean = Surface(centre, 1, 0);
-    ASSERT_EQ(NRESADJOINT, 5);
+    ASSERT_EQ(Form1->surface.NRESADJOINT, 5);
     const std::vector<std::string> lines =
-        CrLfLines(ReadFile("Superficie de influência - Momento Y.txt"));
-    ASSERT_EQ(lines.size(), size_t(NNOS) + 1);
+        CrLfLines(ReadBytes("Superficie de influência - Momento Y.txt"));
+    ASSERT_EQ(lines.size(), size_t(Form1->model.NNOS) + 1);
     EXPECT_EQ(lines[0],
               "Nó            0                     1                     2                     3"
               "                     4                     média");
-    for (int n = 0; n < NNOS; ++n) {
+    for (int n = 0; n < Form1->model.NNOS; ++n) {
         const std::string& line = lines[size_t(n) + 1];
         const size_t at_mean = std::to_string(n).size() + 2 + 5 * 26;
         ASSERT_EQ(line.size(), at_mean + 24);
@@ -188,6 +188,6 @@ TEST_P(FiveElements, MeanOfFiveRowsAgreesWithTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, FiveElements, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Quadratic" : "Linear"; });
+                         [](const auto& test) { return test.param ? "Quadratic" : "Linear"; });
 
 } // namespace

@@ -3,6 +3,7 @@
 // surfaces of an earlier mesh, the run lock, and conversion errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@
 namespace {
 
 using namespace influence_support;
-using plate_model::NodeAt;
+using builders::NodeAt;
 
 const char* const no_supports = "Inserir condições de contorno!!!";
 const char* const which_node = "Calcular superfície para qual nó???";
@@ -65,7 +66,7 @@ TEST_F(SurfaceRun, EmptySupportsAndNodeShowBothWarningsInOrderAndComputeNothing)
     ExpectWarning(no_supports);
     ExpectWarning(which_node);
     EXPECT_EQ(MemoLines(), std::vector<std::string>{"anterior"});
-    EXPECT_TRUE(RES.empty());
+    EXPECT_TRUE(Form1->results.RES.empty());
 }
 
 TEST_F(SurfaceRun, SupportsPresentAndNodeEmptyShowOnlyTheNodeWarning) {
@@ -80,14 +81,14 @@ TEST_F(SurfaceRun, NodeThatNoElementHoldsIsRefusedAndTheSurfaceStays) {
     const int centre = SmallDeck();
     Run(centre);
     ASSERT_TRUE(Form1->surface_exists());
-    const TVetorE surface = RES;
+    const TVetorE surface = Form1->results.RES;
     const std::vector<std::string> report = MemoLines();
     for (const char* node : {"9", "-1", "100000"}) {
         Form1->txtNo->SetText(node);
         EXPECT_EQ(Items(Form1->cmbElemento), std::vector<std::string>{"média"}) << node;
         Form1->btCalcularSuperficie->Click();
         ExpectWarning(which_node);
-        EXPECT_EQ(RES, surface) << node;
+        EXPECT_EQ(Form1->results.RES, surface) << node;
         EXPECT_EQ(MemoLines(), report) << node;
     }
     // With no supports either, both boxes.
@@ -117,6 +118,30 @@ TEST_F(SurfaceRun, ReportLinesOfARun) {
     EXPECT_FALSE(TForm1::analysis_running);
 }
 
+// Each adjoint solve that the iteration cap stops says so among the run's
+// solve lines (a clamped 8-node plate with L/h = 1e5 and a tolerance of 0).
+TEST_F(SurfaceRun, SolvesStoppedByTheIterationCapSaySoInTheReport) {
+    using namespace builders;
+    UseQuadratic(true);
+    InsertRectangle(0, 0, 10, 10, 4, 4, 1e-4);
+    MaterialOfSlab(0, "3E7", "0.2");
+    Clamped();
+    SetTolerance("0");
+    Run(NodeAt(5, 5));
+    const std::vector<std::string> lines = MemoLines();
+    const auto solving = std::find(lines.begin(), lines.end(), "Resolvendo sistema de equações...");
+    ASSERT_NE(solving, lines.end());
+    const std::string cap_line =
+        "Limite de iterações atingido: " + std::to_string(10 * 3 * Form1->model.NNOS);
+    auto line = solving + 1;
+    while (line != lines.end() && *line == cap_line)
+        ++line;
+    EXPECT_GE(line - solving - 1, 1);
+    EXPECT_LE(line - solving - 1, Form1->surface.NRESADJOINT); // one line per capped row at most
+    ASSERT_NE(line, lines.end());
+    EXPECT_EQ(line->rfind("Sistema de equações resolvido: ", 0), 0u) << *line;
+}
+
 TEST_F(SurfaceRun, EmptiedNodeLeavesOnlyMedia) {
     SmallDeck();
     Form1->txtNo->SetText("4");
@@ -134,26 +159,26 @@ TEST_F(SurfaceRun, ChangingTheForceOrElementRunsAgainOnlyWhileASurfaceExists) {
     Form1->cmbVariavelM->UserSelect(1);
     Form1->cmbElemento->UserSelect(2);
     EXPECT_EQ(MemoLines(), std::vector<std::string>{"anterior"});
-    EXPECT_TRUE(RES.empty());
+    EXPECT_TRUE(Form1->results.RES.empty());
 
     Run(centre, 0, 0);
-    const TVetorE mx = RES;
+    const TVetorE mx = Form1->results.RES;
     Form1->Memo->Lines().Add("anterior");
     Form1->cmbVariavelM->UserSelect(1); // "Momento Y": the whole run again
     EXPECT_EQ(MemoLines().front().rfind("Início do Processamento: ", 0), 0u);
     EXPECT_EQ(MemoLines().size(), 7u);
     EXPECT_TRUE(std::filesystem::exists("Superficie de influência - Momento Y.txt"));
-    EXPECT_NE(RES, mx);
+    EXPECT_NE(Form1->results.RES, mx);
     // On the square the My surface at the centre is the Mx surface turned by 90 degrees.
     const int a = NodeAt(1, 0), b = NodeAt(0, 1);
-    EXPECT_NEAR(RES[3 * a], mx[3 * b], 1e-4 * std::fabs(mx[3 * b]));
+    EXPECT_NEAR(Form1->results.RES[3 * a], mx[3 * b], 1e-4 * std::fabs(mx[3 * b]));
 }
 
 TEST_F(SurfaceRun, AfterAPlateAnalysisTheListsStartNothing) {
     const int centre = SmallDeck();
     Run(centre);
-    plate_model::RunPlate();
-    ASSERT_TRUE(RES.empty());
+    builders::RunPlate();
+    ASSERT_TRUE(Form1->results.RES.empty());
     const std::vector<std::string> report = MemoLines();
     Form1->cmbElemento->UserSelect(1);
     Form1->cmbVariavelM->UserSelect(2);
@@ -165,12 +190,12 @@ TEST_F(SurfaceRun, ANewMeshOfTheSameSizeMakesTheSurfaceStale) {
     const int centre = SmallDeck();
     Run(centre);
     ASSERT_TRUE(Form1->surface_exists());
-    const int32_t nodes = NNOS;
+    const int32_t nodes = Form1->model.NNOS;
     // The same slab again with another thickness: same node count, another mesh.
     Form2->btLimpar->Click();
-    plate_model::AddRectangle(2, 2, 2, 2, 0.2);
-    ASSERT_EQ(NNOS, nodes);
-    ASSERT_EQ(RES.size(), 3u * nodes);
+    builders::InsertRectangle(0, 0, 2, 2, 2, 2, 0.2);
+    ASSERT_EQ(Form1->model.NNOS, nodes);
+    ASSERT_EQ(Form1->results.RES.size(), 3u * nodes);
     EXPECT_FALSE(Form1->surface_exists());
 
     // The view, the combos and the effort find no surface.
@@ -190,26 +215,49 @@ TEST_F(SurfaceRun, ANewMeshOfTheSameSizeMakesTheSurfaceStale) {
     EXPECT_TRUE(Form1->surface_exists());
 }
 
-TEST_F(SurfaceRun, ElementListOfAnotherMeshIsRefilledBeforeTheRun) {
-    SmallDeck();
-    Form1->txtNo->SetText("1"); // a node on the side y = 0 of the 4-node mesh
-    const std::vector<std::string> before = Items(Form1->cmbElemento);
-    ASSERT_EQ(before, ElementList(ElementsAt(1)));
-    Form1->cmbElemento->SetItemIndex(2);
-    const std::string chosen = Form1->cmbElemento->Text();
+// Every new mesh refills the element list for the typed node at once. A chosen
+// element that still holds the node stays chosen; one that no longer does
+// leaves no choice, and the run asks for one instead of taking "média".
+TEST_F(SurfaceRun, ElementListFollowsEveryNewMeshAndNoChoiceChangesSilently) {
+    const int centre = SmallDeck();
+    Form1->txtNo->SetText(std::to_string(centre));
+    ASSERT_EQ(Items(Form1->cmbElemento), ElementList({0, 1, 2, 3}));
+    Form1->cmbElemento->SetItemIndex(3); // element 2
+
+    // A slab appended elsewhere renumbers nothing before it: the choice stays.
+    builders::InsertRectangle(10, 0, 12, 2, 2, 2, 0.1);
+    builders::MaterialOfSlab(1, "10000", "0.3");
+    EXPECT_EQ(Items(Form1->cmbElemento), ElementList({0, 1, 2, 3}));
+    EXPECT_EQ(Form1->cmbElemento->Text(), "2");
 
     // The 8-node mesh numbers its nodes otherwise; the supports go with the order.
-    plate_model::UseQuadratic(true);
+    builders::UseQuadratic(true);
     Headless().Take(); // "Reinserir condições de contorno!!!"
     Headless().Take(); // "Reinserir carregamento!!!"
-    plate_model::HardSimpleSupport();
+    builders::HardSimpleSupport(0);
+    builders::HardSimpleSupport(1);
+    const std::vector<int> now = ElementsAt(centre);
+    ASSERT_EQ(std::find(now.begin(), now.end(), 2), now.end()) << "another node in this mesh";
+    EXPECT_EQ(Items(Form1->cmbElemento), ElementList(now));
+    EXPECT_EQ(Form1->cmbElemento->ItemIndex(), -1);
+    EXPECT_EQ(Form1->cmbElemento->Text(), "");
+
+    Form1->Memo->Lines().Add("anterior");
     Form1->btCalcularSuperficie->Click();
-    EXPECT_EQ(Items(Form1->cmbElemento), ElementList(ElementsAt(1)));
-    EXPECT_NE(Items(Form1->cmbElemento), before) << "node 1 lies elsewhere in the 8-node mesh";
+    ExpectWarning("Calcular superfície para qual elemento???");
+    EXPECT_EQ(MemoLines(), std::vector<std::string>{"anterior"});
+    EXPECT_FALSE(Form1->surface_exists());
+
+    Form1->cmbElemento->SetItemIndex(1);
+    Form1->btCalcularSuperficie->Click();
     EXPECT_TRUE(Form1->surface_exists());
-    // The element chosen before stays chosen when it still holds the node.
-    const int k = Form1->cmbElemento->Items().IndexOf(chosen);
-    EXPECT_EQ(Form1->cmbElemento->ItemIndex(), k > 0 ? k : 0);
+    EXPECT_EQ(Form1->cmbElemento->Text(), std::to_string(now[0]));
+
+    // "média" stays "média", also on an empty mesh.
+    Form1->cmbElemento->SetItemIndex(0);
+    Form2->btLimpar->Click();
+    EXPECT_EQ(Items(Form1->cmbElemento), std::vector<std::string>{"média"});
+    EXPECT_EQ(Form1->cmbElemento->ItemIndex(), 0);
 }
 
 TEST_F(SurfaceRun, TypedTextsThatAreNoItemsStartNoRunAndNameNoFile) {
@@ -218,13 +266,14 @@ TEST_F(SurfaceRun, TypedTextsThatAreNoItemsStartNoRunAndNameNoFile) {
     Form1->Memo->Lines().Add("anterior");
     Form1->cmbElemento->UserType("3x");
     Form1->btCalcularSuperficie->Click();
+    ExpectWarning("Calcular superfície para qual elemento???");
     EXPECT_EQ(MemoLines(), std::vector<std::string>{"anterior"});
 
     Form1->cmbElemento->SetItemIndex(0);
     Form1->cmbVariavelM->UserType("../../Momento X");
     Form1->btCalcularSuperficie->Click();
     EXPECT_EQ(MemoLines(), std::vector<std::string>{"anterior"});
-    EXPECT_TRUE(RES.empty());
+    EXPECT_TRUE(Form1->results.RES.empty());
     for (const auto& entry : std::filesystem::directory_iterator("."))
         ADD_FAILURE() << entry.path();
 }
@@ -253,13 +302,13 @@ TEST_F(SurfaceRun, RunLockRefusesASecondRunAndTheChoicesStayThoseOfTheClick) {
     EXPECT_EQ(starts, 1);
     // The run kept its node, force, element choice and file switch.
     const std::vector<std::string> file =
-        CrLfLines(ReadFile("Superficie de influência - Momento X.txt"));
+        CrLfLines(ReadBytes("Superficie de influência - Momento X.txt"));
     ASSERT_FALSE(file.empty());
     EXPECT_EQ(file[0].find("Nó            0 "), 0u) << file[0];
-    const TVetorE surface = RES;
+    const TVetorE surface = Form1->results.RES;
     backend.on_process_messages = nullptr;
     Run(centre, 0, 0);
-    EXPECT_EQ(RES, surface);
+    EXPECT_EQ(Form1->results.RES, surface);
 }
 
 TEST_F(SurfaceRun, NodeTextThatIsNoWholeNumber) {
@@ -269,7 +318,8 @@ TEST_F(SurfaceRun, NodeTextThatIsNoWholeNumber) {
     EXPECT_EQ(box.kind, BoxRecord::Error);
     EXPECT_EQ(Items(Form1->cmbElemento), std::vector<std::string>{"média"});
 
-    // The run meets the same failure when it builds the rows; what it did stays.
+    // The run meets the same failure when it builds the rows; what it did
+    // stays, but for the list, which no view shows.
     Form1->btCalcularSuperficie->Click();
     box = Headless().Take();
     EXPECT_EQ(box.kind, BoxRecord::Error);
@@ -277,8 +327,11 @@ TEST_F(SurfaceRun, NodeTextThatIsNoWholeNumber) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[3], "Gerando vetor de esforços nodais...");
     EXPECT_FALSE(TForm1::analysis_running);
-    EXPECT_TRUE(RES.empty());
-    EXPECT_GT(NNULL, 0);
+    EXPECT_TRUE(Form1->results.RES.empty());
+    const PlateModel& m = Form1->model;
+    EXPECT_EQ(m.E.size(), size_t(m.NELEM));
+    EXPECT_EQ(m.NNULL, 0);
+    EXPECT_TRUE(m.KTL.empty() && m.KTV.empty() && Form1->surface.PZADJOINT.empty());
 }
 
 TEST_F(SurfaceRun, TypingThePositionRedrawsTheVehicleAndKeepsTheEffort) {

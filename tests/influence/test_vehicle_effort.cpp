@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "fem/mesh_fixture.h"
 #include "influence/influence_support.h"
 #include "support/app_fixture.h"
+#include "support/mesh_fixture.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ class VehicleEffort : public AppFixture {
     }
     // A 10 x 10 deck of unit 4-node elements with the surface 1 at every node.
     static void UnitSurfaceDeck() {
-        plate_model::AddRectangle(10, 10, 10, 10, 0.1);
+        builders::InsertRectangle(0, 0, 10, 10, 10, 10, 0.1);
         PutSurface([](int) { return 1.0; });
     }
 };
@@ -64,7 +64,7 @@ TEST_F(VehicleEffort, WheelTermBelowTheThresholdIsZeroWhateverQ) {
 
 TEST_F(VehicleEffort, ElementOfTheWheelsSignAddsQTimesMeanTimesArea) {
     // One element 2 x 1 with values 1, 2, 3, 4: 3 x 2.5 x 2 = 15; A = 0 subtracts nothing.
-    mesh_fixture::SetMesh({{0, 0}, {2, 0}, {2, 1}, {0, 1}}, {{0, 1, 2, 3}});
+    builders::SetMesh({{0, 0}, {2, 0}, {2, 1}, {0, 1}}, {{0, 1, 2, 3}});
     PutSurface([](int n) { return n + 1.0; });
     Vehicle({{"1", "0.5", "0.001"}}, "0.04", "0", "1", "3");
     At("0", "0");
@@ -73,8 +73,8 @@ TEST_F(VehicleEffort, ElementOfTheWheelsSignAddsQTimesMeanTimesArea) {
 
 TEST_F(VehicleEffort, ElementOfTheOtherSignAddsNothing) {
     // Left element: sum 4; right element: sum -8. The wheel on the left is positive.
-    mesh_fixture::SetMesh({{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}},
-                          {{0, 1, 4, 3}, {1, 2, 5, 4}});
+    builders::SetMesh({{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}},
+                      {{0, 1, 4, 3}, {1, 2, 5, 4}});
     const double values[6] = {1, 1, -5, 1, 1, -5};
     PutSurface([&](int n) { return values[n]; });
     Vehicle({{"0.5", "0.5", "1"}}, "0.04", "0", "0", "1");
@@ -83,7 +83,7 @@ TEST_F(VehicleEffort, ElementOfTheOtherSignAddsNothing) {
 }
 
 TEST_F(VehicleEffort, ClockwiseElementIsLoadedLikeItsCounterClockwiseTwin) {
-    mesh_fixture::SetMesh({{0, 0}, {0, 1}, {2, 1}, {2, 0}}, {{0, 1, 2, 3}});
+    builders::SetMesh({{0, 0}, {0, 1}, {2, 1}, {2, 0}}, {{0, 1, 2, 3}});
     PutSurface([](int) { return 1.0; });
     Vehicle({{"1", "0.5", "0.001"}}, "0.04", "0", "0", "3");
     At("0", "0");
@@ -114,7 +114,7 @@ TEST_F(VehicleEffort, Class45VehicleOnASurfaceOfOnes) {
 }
 
 TEST_F(VehicleEffort, NothingWithoutWheelsOrSurface) {
-    plate_model::AddRectangle(10, 10, 10, 10, 0.1);
+    builders::InsertRectangle(0, 0, 10, 10, 10, 10, 0.1);
     Form1->txtEsforco->SetText("antes");
     Vehicle({}, "0.04", "2", "2", "0");
     PutSurface([](int) { return 1.0; });
@@ -122,12 +122,12 @@ TEST_F(VehicleEffort, NothingWithoutWheelsOrSurface) {
     EXPECT_EQ(Form1->txtEsforco->Text(), "antes");
 
     Vehicle({{"1", "1", "10"}}, "0.04", "2", "2", "0");
-    RES.clear(); // as a plate analysis leaves it
+    Form1->results.RES.clear(); // as a plate analysis leaves it
     Form1->btCalcularEsforco->Click();
     EXPECT_EQ(Form1->txtEsforco->Text(), "antes");
-    Form1->surface_mesh_version = -1; // no surface run yet
+    Form1->surface.surface_mesh_version = -1; // no surface run yet
     PutSurface([](int) { return 1.0; });
-    Form1->surface_mesh_version = -1;
+    Form1->surface.surface_mesh_version = -1;
     Form1->btCalcularEsforco->Click();
     EXPECT_EQ(Form1->txtEsforco->Text(), "antes");
 }
@@ -144,7 +144,7 @@ TEST_F(VehicleEffort, FieldThatDoesNotConvertKeepsTheOldEffort) {
 
 TEST_F(VehicleEffort, SingularFitShowsOneBoxPerClick) {
     // A deck of one square turned by 45 degrees.
-    mesh_fixture::SetMesh({{0, -1}, {1, 0}, {0, 1}, {-1, 0}}, {{0, 1, 2, 3}});
+    builders::SetMesh({{0, -1}, {1, 0}, {0, 1}, {-1, 0}}, {{0, 1, 2, 3}});
     PutSurface([](int) { return 1.0; });
     Vehicle({{"0", "0", "10"}, {"0.2", "0", "10"}}, "0.04", "0.4", "0.4", "0");
     At("-0.2", "-0.2");

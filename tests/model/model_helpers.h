@@ -1,5 +1,5 @@
-// Helpers of the input-window tests: typing slabs through the slabs window,
-// reading tables and files, and watching which display lists a handler rebuilds.
+// Helpers of the input-window tests: reading tables and watching which display
+// lists a handler rebuilds; projects are built with support/builders.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,27 +15,10 @@
 #include "model/geometria.h"
 #include "platform/controls.h"
 #include "platform/gl/gl_recorder.h"
+#include "support/builders.h"
+#include "support/files.h"
 
 namespace model_test {
-
-// Types a slab with absolute corners into the slabs window and inserts it.
-inline void InsertSlab(const std::array<const char*, 8>& corners, const char* div_x = "10",
-                       const char* div_y = "10", const char* h = "10") {
-    Form2->chkRelativaR->SetChecked(false);
-    TLabeledEdit* fields[8] = {Form2->txtP1XR, Form2->txtP1YR, Form2->txtP2XR, Form2->txtP2YR,
-                               Form2->txtP3XR, Form2->txtP3YR, Form2->txtP4XR, Form2->txtP4YR};
-    for (int i = 0; i < 8; ++i)
-        fields[i]->SetText(corners[size_t(i)]);
-    Form2->txtDivP1P2->SetText(div_x);
-    Form2->txtDivP2P3->SetText(div_y);
-    Form2->txtEspessura->SetText(h);
-    Form2->btInserir->Click();
-}
-
-// The slab (0, 0), (500, 0), (500, 150), (0, 150).
-inline void InsertDefaultSlab(const char* div_x = "10", const char* div_y = "10") {
-    InsertSlab({"0", "0", "500", "0", "500", "150", "0", "150"}, div_x, div_y);
-}
 
 // One row of a table, all columns.
 inline std::vector<std::string> Row(const TStringGrid* grid, int row) {
@@ -73,34 +56,6 @@ inline bool TrailingRowBlank(const TStringGrid* grid) {
     for (int c = 0; c < grid->ColCount(); ++c)
         if (!grid->Cells(c, grid->RowCount() - 1).empty()) return false;
     return true;
-}
-
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-}
-
-// The lines of a CR LF file (each without its CR LF); fails when a line ends otherwise.
-inline std::vector<std::string> CrLfLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        const size_t end = bytes.find("\r\n", start);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << "last line without CR LF: " << bytes.substr(start);
-            break;
-        }
-        const std::string line = bytes.substr(start, end - start);
-        EXPECT_EQ(line.find('\n'), std::string::npos) << "bare LF in: " << line;
-        lines.push_back(line);
-        start = end + 2;
-    }
-    return lines;
 }
 
 // What a handler did to the plate view, from the recorded GL calls.

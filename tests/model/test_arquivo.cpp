@@ -2,11 +2,12 @@
 // row splitting of the reader.
 #include "../support/app_fixture.h"
 #include "model_helpers.h"
-#include "project_builders.h"
+#include "support/fixture_projects.h"
 
 #include "model/Arquivo.h"
 #include "view/gl_lists.h"
 
+using namespace builders;
 using namespace model_test;
 
 namespace {
@@ -194,8 +195,8 @@ TEST_F(Arquivo, HeaderRowsOfWindowsNeverShownAreSavedEmpty) {
 TEST_F(Arquivo, SavedProjectOpensToEveryCellRowCountAndElementOrder) {
     BuildFullProject();
     const Snapshot saved = Capture();
-    const TMatrizI elem = ELEM;
-    const TMatriz nos = NOS;
+    const TMatrizI elem = Form1->model.ELEM;
+    const TMatriz nos = Form1->model.NOS;
     ASSERT_EQ(saved.row_counts, (std::vector<int>{4, 25, 24, 5, 122}));
     SaveAs("projeto.txt");
 
@@ -204,9 +205,9 @@ TEST_F(Arquivo, SavedProjectOpensToEveryCellRowCountAndElementOrder) {
     Open("projeto.txt");
     EXPECT_EQ(Capture(), saved);
     EXPECT_EQ(Form1->Caption(), "projeto.txt");
-    EXPECT_EQ(NELEM, 120);
-    EXPECT_EQ(ELEM, elem);
-    EXPECT_EQ(NOS, nos);
+    EXPECT_EQ(Form1->model.NELEM, 120);
+    EXPECT_EQ(Form1->model.ELEM, elem);
+    EXPECT_EQ(Form1->model.NOS, nos);
     for (TStringGrid* g : Tables()) {
         EXPECT_TRUE(TrailingRowBlank(g)) << g->Name();
         EXPECT_EQ(g->FixedRows(), 1) << g->Name();
@@ -228,12 +229,12 @@ TEST_F(Arquivo, QuadraticOrderRoundTripsAndMeshesWithEightNodes) {
     InsertDefaultSlab();
     SaveAs("q.txt");
     Form3->rbtLIF->SetChecked(true); // a change of order with slabs regenerates the mesh
-    ASSERT_EQ(NNOS, 121);
+    ASSERT_EQ(Form1->model.NNOS, 121);
     Open("q.txt");
     EXPECT_TRUE(Form3->rbtQIF->Checked());
-    EXPECT_EQ(NNOS, 341);
-    ASSERT_EQ(NELEM, 100);
-    EXPECT_EQ(ELEM[0], (std::vector<int32_t>{0, 2, 34, 32, 1, 22, 33, 21}));
+    EXPECT_EQ(Form1->model.NNOS, 341);
+    ASSERT_EQ(Form1->model.NELEM, 100);
+    EXPECT_EQ(Form1->model.ELEM[0], (std::vector<int32_t>{0, 2, 34, 32, 1, 22, 33, 21}));
 }
 
 TEST_F(Arquivo, OrderLineOtherThanOneOrTwoKeepsTheOrder) {
@@ -351,21 +352,21 @@ TEST_F(Arquivo, NovoEmptiesTheProjectAndLeavesOptionsVehicleAndInfluenceSurface)
     Form3->chkArquivoPlaca->SetChecked(false);
     Form8->btClasse45->Click();
     Form1->Memo->Lines().Add("Início do Processamento: 10:00:00");
-    DZ = {1};
-    RX = {1};
-    RY = {1};
-    VMT = {1};
-    VQT = {1};
-    VKT = {1};
-    VGT = {1};
-    KTL = {0};
-    KTC = {0};
-    KTV = {1};
-    NNULL = 1;
-    RES = {1, 2, 3};
-    PZ = {4};
-    E = {25000};
-    VQTD = {5};
+    Form1->results.DZ = {1};
+    Form1->results.RX = {1};
+    Form1->results.RY = {1};
+    Form1->results.VMT = {1};
+    Form1->results.VQT = {1};
+    Form1->results.VKT = {1};
+    Form1->results.VGT = {1};
+    Form1->model.KTL = {0};
+    Form1->model.KTC = {0};
+    Form1->model.KTV = {1};
+    Form1->model.NNULL = 1;
+    Form1->results.RES = {1, 2, 3};
+    Form1->model.PZ = {4};
+    Form1->model.E = {25000};
+    Form1->results.VQTD = {5};
 
     tgl::GlRecorder rec;
     Form1->Novo1->Click();
@@ -380,18 +381,20 @@ TEST_F(Arquivo, NovoEmptiesTheProjectAndLeavesOptionsVehicleAndInfluenceSurface)
         EXPECT_TRUE(TrailingRowBlank(g)) << g->Name();
         EXPECT_FALSE(g->Cells(0, 0).empty()) << g->Name(); // headers stay
     }
-    EXPECT_EQ(NNOS, 0);
-    EXPECT_EQ(NELEM, 0);
+    EXPECT_EQ(Form1->model.NNOS, 0);
+    EXPECT_EQ(Form1->model.NELEM, 0);
     EXPECT_EQ(Form4->cmbLaje->Text(), "Nome");
-    for (const TVetorE* v : {&DZ, &RX, &RY, &VMT, &VQT, &VKT, &VGT, &KTV})
+    for (const TVetorE* v :
+         {&Form1->results.DZ, &Form1->results.RX, &Form1->results.RY, &Form1->results.VMT,
+          &Form1->results.VQT, &Form1->results.VKT, &Form1->results.VGT, &Form1->model.KTV})
         EXPECT_TRUE(v->empty());
-    EXPECT_TRUE(KTL.empty());
-    EXPECT_TRUE(KTC.empty());
-    EXPECT_EQ(NNULL, 0);
-    EXPECT_EQ(RES, (TVetorE{1, 2, 3}));
-    EXPECT_EQ(PZ, (TVetorE{4}));
-    EXPECT_EQ(E, (TVetorE{25000}));
-    EXPECT_EQ(VQTD, (TVetorE{5}));
+    EXPECT_TRUE(Form1->model.KTL.empty());
+    EXPECT_TRUE(Form1->model.KTC.empty());
+    EXPECT_EQ(Form1->model.NNULL, 0);
+    EXPECT_EQ(Form1->results.RES, (TVetorE{1, 2, 3}));
+    EXPECT_EQ(Form1->model.PZ, (TVetorE{4}));
+    EXPECT_EQ(Form1->model.E, (TVetorE{25000}));
+    EXPECT_EQ(Form1->results.VQTD, (TVetorE{5}));
     EXPECT_EQ(Form3->txtPrecisao->Text(), "1E-9");
     EXPECT_FALSE(Form3->chkArquivoPlaca->Checked());
     EXPECT_EQ(Form8->GridVeiculo->RowCount(), 8);
@@ -402,7 +405,8 @@ TEST_F(Arquivo, NovoEmptiesTheProjectAndLeavesOptionsVehicleAndInfluenceSurface)
 }
 
 // A file that fails to open shows the error box and leaves a project without a
-// file, with every table keeping its trailing blank row.
+// file, with every table keeping its trailing blank row. A file that ends inside
+// a table keeps the rows of that table it holds, and no more.
 TEST_F(Arquivo, BrokenFilesEndInTheErrorBoxAndLeaveAUsableProjectWithoutFile) {
     BuildFullProject();
     SaveAs("bom.txt");
@@ -417,27 +421,32 @@ TEST_F(Arquivo, BrokenFilesEndInTheErrorBoxAndLeaveAUsableProjectWithoutFile) {
         const char* name;
         std::vector<std::string> lines;
         int tables_read; // tables filled before the failure
+        int rows_kept;   // data rows of the next table, kept from a file that ends in it
     };
     auto with = [&](size_t i, const std::string& text) {
         auto l = lines;
         l[i] = text;
         return l;
     };
+    auto first = [&](size_t n) {
+        return std::vector<std::string>(lines.begin(), lines.begin() + long(n));
+    };
+    const int rest_of_file = int(lines.size() - materials_count - 2); // after the header line
     const std::vector<Case> cases = {
-        {"count that is no number", with(materials_count, "12x"), 1},
-        {"count below 2", with(materials_count, "1"), 1},
-        {"count 0", with(materials_count, "0"), 1},
-        {"negative count", with(materials_count, "-3"), 1},
-        {"cut short inside the materials",
-         std::vector<std::string>(lines.begin(), lines.begin() + long(materials_count) + 10), 1},
-        {"cut short after the slabs", std::vector<std::string>(lines.begin(), lines.begin() + 7),
-         1},
-        {"wild count", with(materials_count, "2000000000"), 1},
+        {"count that is no number", with(materials_count, "12x"), 1, 0},
+        {"count below 2", with(materials_count, "1"), 1, 0},
+        {"count 0", with(materials_count, "0"), 1, 0},
+        {"negative count", with(materials_count, "-3"), 1, 0},
+        {"cut short inside the materials", first(materials_count + 10), 1, 8},
+        {"cut short after the materials header", first(materials_count + 2), 1, 0},
+        {"cut short after the slabs", first(7), 1, 0},
+        {"cut short inside the slabs", first(6), 0, 1},
+        {"wild count", with(materials_count, "2000000000"), 1, rest_of_file},
         {"slab that does not mesh",
          with(5, "*L1          *0          *0          *500          *0"
                  "          *500          *150          *0          *150"
                  "          *2.5          *10          *10"),
-         0},
+         0, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -447,12 +456,21 @@ TEST_F(Arquivo, BrokenFilesEndInTheErrorBoxAndLeaveAUsableProjectWithoutFile) {
         EXPECT_EQ(Form1->Caption(), "Novo");
         const Snapshot now = Capture();
         for (int t = 0; t < 5; ++t) {
+            const size_t i = size_t(t);
             if (t < c.tables_read) {
-                EXPECT_EQ(now.tables[size_t(t)], good.tables[size_t(t)]) << "table " << t;
-            } else if (t > 0) { // the slab table of the unmeshable case holds its row
-                EXPECT_EQ(now.row_counts[size_t(t)], 2) << "table " << t;
+                EXPECT_EQ(now.tables[i], good.tables[i]) << "table " << t;
+            } else if (t == c.tables_read) {
+                EXPECT_EQ(now.row_counts[i], c.rows_kept + 2) << "table " << t;
+                // Cut from the good file: the kept rows are its first ones.
+                if (c.lines.size() < lines.size()) {
+                    EXPECT_EQ(now.tables[i], Rows(good.tables[i].begin(),
+                                                  good.tables[i].begin() + c.rows_kept + 1))
+                        << "table " << t;
+                }
+            } else {
+                EXPECT_EQ(now.row_counts[i], 2) << "table " << t;
             }
-            EXPECT_TRUE(TrailingRowBlank(Tables()[size_t(t)])) << "table " << t;
+            EXPECT_TRUE(TrailingRowBlank(Tables()[i])) << "table " << t;
         }
         // "Salvar" now asks for a name instead of overwriting the broken file.
         Headless().files.push_back(std::nullopt);
@@ -462,6 +480,28 @@ TEST_F(Arquivo, BrokenFilesEndInTheErrorBoxAndLeaveAUsableProjectWithoutFile) {
         Open("bom.txt");
         EXPECT_EQ(Capture(), good);
     }
+}
+
+// A slab count of 4 with one slab row and then the end of the file: the error
+// box, then the slab row in the table, meshed, and no blank rows beyond it.
+TEST_F(Arquivo, FileCutShortInsideATableKeepsTheRowsItHolds) {
+    ShowInputWindows();
+    InsertDefaultSlab();
+    SaveAs("bom.txt");
+    auto lines = CrLfLines(ReadBytes("bom.txt"));
+    ASSERT_EQ(lines[3], "3");
+    lines[3] = "4";
+    lines.resize(6);
+    WriteBytes("curto.txt", CrLf(lines));
+    Open("curto.txt");
+    ExpectError();
+    EXPECT_EQ(Form1->Caption(), "Novo");
+    EXPECT_EQ(Form2->GridLajes->RowCount(), 3);
+    EXPECT_EQ(Form2->GridLajes->Cells(0, 1), "L1");
+    EXPECT_TRUE(TrailingRowBlank(Form2->GridLajes));
+    EXPECT_EQ(Form1->model.NNOS, 121);
+    EXPECT_EQ(Form1->model.NELEM, 100);
+    EXPECT_EQ(Form4->cmbLaje->Items().Items(), (std::vector<std::string>{"L1"}));
 }
 
 TEST_F(Arquivo, MissingFileAndUnwritablePathEndInTheErrorBox) {
@@ -487,7 +527,7 @@ TEST_F(Arquivo, CellsKeepTheirTextsWhateverTheLocale) {
               Line({"L1", "0", "0", "2,5", "0", "2,5", "1,5", "0", "1,5", "2", "2", "0,1"}));
     SetDecimalSeparator(',');
     Open("v.txt"); // the cells come back as written; the mesh converts them in the locale
-    EXPECT_EQ(NNOS, 9);
+    EXPECT_EQ(Form1->model.NNOS, 9);
     EXPECT_EQ(Form2->GridLajes->Cells(11, 1), "0,1");
 }
 
@@ -524,7 +564,7 @@ TEST_F(Arquivo, ModelHandlersDoNothingWhileAnAnalysisRuns) {
     Headless().boxes.clear(); // whether the dialog was shown is not the point
     EXPECT_EQ(Capture(), before);
     EXPECT_EQ(Form1->Caption(), "p.txt");
-    EXPECT_EQ(NELEM, 120);
+    EXPECT_EQ(Form1->model.NELEM, 120);
 }
 
 } // namespace

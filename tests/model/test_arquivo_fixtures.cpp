@@ -4,10 +4,11 @@
 //     TESSARON_WRITE_FIXTURES=1 build/tests/test_model --gtest_filter='ProjectFixtures.*'
 #include "../support/app_fixture.h"
 #include "model_helpers.h"
-#include "project_builders.h"
+#include "support/fixture_projects.h"
 
 #include <cstdlib>
 
+using namespace builders;
 using namespace model_test;
 
 namespace {
@@ -62,8 +63,8 @@ TEST_F(ProjectFixtures, EachOpensToTheModelItsReadmeDescribes) {
         Form1->Abrir1->Click();
         ASSERT_EQ(Headless().Take().kind, BoxRecord::OpenFile);
         EXPECT_EQ(Form3->rbtQIF->Checked(), c.quadratic);
-        EXPECT_EQ(NNOS, c.nodes);
-        EXPECT_EQ(NELEM, c.elements);
+        EXPECT_EQ(Form1->model.NNOS, c.nodes);
+        EXPECT_EQ(Form1->model.NELEM, c.elements);
         const std::vector<TStringGrid*> tables = {Form2->GridLajes, Form4->GridMateriais,
                                                   Form5->GridCContorno, Form6->GridConcentrada,
                                                   Form6->GridDistribuida};
@@ -74,10 +75,10 @@ TEST_F(ProjectFixtures, EachOpensToTheModelItsReadmeDescribes) {
         // Every support row of a side carries Dz; every element has a material row.
         for (int r = 1; r <= Form5->GridCContorno->RowCount() - 2; ++r)
             EXPECT_EQ(Form5->GridCContorno->Cells(1, r), "1") << "support row " << r;
-        std::vector<bool> has_material(size_t(NELEM), false);
+        std::vector<bool> has_material(size_t(Form1->model.NELEM), false);
         for (int r = 1; r <= Form4->GridMateriais->RowCount() - 2; ++r) {
             const int e = StrToInt(Form4->GridMateriais->Cells(0, r));
-            if (e >= 0 && e < NELEM) has_material[size_t(e)] = true;
+            if (e >= 0 && e < Form1->model.NELEM) has_material[size_t(e)] = true;
         }
         EXPECT_EQ(std::count(has_material.begin(), has_material.end(), false), 0);
     }

@@ -6,6 +6,7 @@
 
 #include "view/gl_lists.h"
 
+using namespace builders;
 using namespace model_test;
 
 namespace {
@@ -130,6 +131,49 @@ TEST_F(Carregamento, BadRangeEndsInTheErrorBoxWithTheTableUnchanged) {
         EXPECT_EQ(Headless().Take().kind, BoxRecord::Error);
         EXPECT_EQ(Numbers(h.grid()), (std::vector<std::string>{"1"}));
     }
+}
+
+// A range whose rows the table cannot hold is refused with a warning and the
+// table as it was: beyond the row count an int holds, beyond the memory of any
+// machine, and beyond what this machine has left (here 1 MiB). The table then
+// still removes and saves as a sound one.
+TEST_F(Carregamento, RangeTheTableCannotHoldIsRefusedWithNothingChanged) {
+    UseTempDir();
+    SetAvailableMemoryForTesting([]() -> uint64_t { return 1 << 20; });
+    struct Case {
+        const char* first;
+        const char* last;
+    } cases[] = {{"-2147483648", "2147483647"}, {"0", "1000000000"}, {"0", "99999"}};
+    for (const Half& h : Halves()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(h.name) + " " + c.first + " to " + c.last);
+            h.clear()->Click();
+            Insert(h, "1", "2", {"5"});
+            Insert(h, c.first, c.last, {"5"});
+            const BoxRecord box = Headless().Take();
+            EXPECT_EQ(box.kind, BoxRecord::Message);
+            EXPECT_EQ(box.type, mtWarning);
+            EXPECT_EQ(box.text, "Intervalo grande demais: as linhas não cabem na memória!!!");
+            EXPECT_EQ(h.grid()->RowCount(), 4);
+            EXPECT_EQ(DataRows(h.grid()), Expected({"1", "2"}, h, {"5"}));
+            EXPECT_TRUE(TrailingRowBlank(h.grid()));
+        }
+        Insert(h, "0", "999", {"5"}); // what the memory left holds
+        EXPECT_EQ(h.grid()->RowCount(), 1004);
+        h.clear()->Click();
+        Insert(h, "1", "2", {"5"});
+        Insert(h, "0", "1000000000", {"5"});
+        Headless().Take();
+        h.grid()->SelectRow(1);
+        h.remove()->Click();
+        EXPECT_EQ(DataRows(h.grid()), Expected({"2"}, h, {"5"}));
+    }
+    Headless().files.push_back("projeto.txt");
+    Form1->Salvarcomo1->Click();
+    Headless().Take();
+    const std::string file = ReadBytes("projeto.txt");
+    EXPECT_NE(file.find("CONCENTRADAS ----------\r\n3\r\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("DISTRIBUIDAS ----------\r\n3\r\n"), std::string::npos) << file;
 }
 
 TEST_F(Carregamento, RemoveShiftsRowsAndEveryButtonRedrawsTheLoads) {

@@ -7,6 +7,7 @@
 
 #include "view/gl_lists.h"
 
+using namespace builders;
 using namespace model_test;
 
 namespace {
@@ -72,7 +73,7 @@ TEST_F(CContorno, StartsInNodeModeAndShowsTheHeaderOnceShown) {
 
 TEST_F(CContorno, NodeRangeAddsOnlyTheNodesOfTheMeshWithTheTickedFlags) {
     InsertDefaultSlab();
-    ASSERT_EQ(NNOS, 121);
+    ASSERT_EQ(Form1->model.NNOS, 121);
     struct Case {
         const char* first;
         const char* last;
@@ -160,7 +161,7 @@ TEST_F(CContorno, MergePassMatchesThePlainDoubleLoopOnAnyTexts) {
 TEST_F(CContorno, SideTakesEveryNodeOnItAcrossSlabsEachOnce) {
     InsertDefaultSlab();
     InsertSlab({"500", "0", "1000", "0", "1000", "150", "500", "150"});
-    ASSERT_EQ(NNOS, 231);
+    ASSERT_EQ(Form1->model.NNOS, 231);
     Flags(true, true, false);
     Side(0, 1); // P2P3 of L1, x = 500: shared with L2
     std::vector<std::string> expected;
@@ -188,9 +189,9 @@ TEST_F(CContorno, SideBandIsAnEllipseWithTheEndPointsAsFoci) {
     InsertDefaultSlab(); // P1P2 from (0, 0) to (500, 0)
     // Candidate nodes in place of the mesh: across the middle the band reaches
     // (D3/2)·sqrt(2t + t²) ≈ 0.354 for t = 1e-6, beyond an end D3·t/2 = 2.5e-4.
-    NOS = {{250, 0.3}, {250, 0.4}, {500 + 2e-4, 0}, {500 + 3e-4, 0},
-           {-2e-4, 0}, {-3e-4, 0}, {250, -0.3}};
-    NNOS = int32_t(NOS.size());
+    Form1->model.NOS = {{250, 0.3}, {250, 0.4}, {500 + 2e-4, 0}, {500 + 3e-4, 0},
+                        {-2e-4, 0}, {-3e-4, 0}, {250, -0.3}};
+    Form1->model.NNOS = int32_t(Form1->model.NOS.size());
     ASSERT_EQ(Form3->txtPrecisao->Text(), "1.0E-06");
     Flags(true, false, false);
     Side(0, 0);

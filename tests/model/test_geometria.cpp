@@ -7,6 +7,7 @@
 #include "../support/app_fixture.h"
 #include "model_helpers.h"
 
+using namespace builders;
 using namespace model_test;
 
 namespace {
@@ -36,8 +37,8 @@ TEST_F(Geometria, DefaultsInsertTheDefaultSlab) {
     EXPECT_EQ(Row(grid(), 1),
               (Cells{"L1", "0", "0", "500", "0", "500", "150", "0", "150", "10", "10", "10"}));
     EXPECT_TRUE(TrailingRowBlank(grid()));
-    EXPECT_EQ(NNOS, 121);
-    EXPECT_EQ(NELEM, 100);
+    EXPECT_EQ(Form1->model.NNOS, 121);
+    EXPECT_EQ(Form1->model.NELEM, 100);
     // The fields keep their texts: a second click appends the same slab.
     Form2->btInserir->Click();
     ASSERT_EQ(grid()->RowCount(), 4);
@@ -77,14 +78,14 @@ TEST_F(Geometria, EmptyFieldMakesInsertDoNothing) {
         EXPECT_EQ(grid()->RowCount(), 2) << f->Name();
         f->SetText(keep);
     }
-    EXPECT_EQ(NNOS, 0);
+    EXPECT_EQ(Form1->model.NNOS, 0);
 }
 
 // Every number the mesh needs is converted before the row is added: a field
 // that is no number ends the click in the error box with the table unchanged.
 TEST_F(Geometria, FieldThatIsNoNumberLeavesTheTableUnchanged) {
     Form2->btInserir->Click();
-    ASSERT_EQ(NNOS, 121);
+    ASSERT_EQ(Form1->model.NNOS, 121);
     const auto before = DataRows(grid());
     struct Case {
         TLabeledEdit* field;
@@ -104,9 +105,61 @@ TEST_F(Geometria, FieldThatIsNoNumberLeavesTheTableUnchanged) {
         EXPECT_EQ(Headless().Take().kind, BoxRecord::Error) << c.field->Name() << " " << c.text;
         EXPECT_EQ(DataRows(grid()), before) << c.field->Name();
         EXPECT_TRUE(TrailingRowBlank(grid()));
-        EXPECT_EQ(NNOS, 121);
+        EXPECT_EQ(Form1->model.NNOS, 121);
         c.field->SetText(keep);
     }
+}
+
+// A slab that the mesh generator would refuse is not added: with the box that
+// says why, the table and the mesh as they were. Divisions whose mesh no
+// memory holds; a corner relative to P1 that adds up beyond the range of
+// doubles; an absolute corner whose stored text (15 digits) would read back
+// beyond it.
+TEST_F(Geometria, SlabThatCannotBeMeshedIsNotAdded) {
+    Form2->btInserir->Click();
+    ASSERT_EQ(Form1->model.NNOS, 121);
+    const auto before = DataRows(grid());
+    struct Case {
+        std::vector<const char*> corners;
+        const char* divisions;
+        bool relative;
+        const char* box;
+    } cases[] = {
+        {{"0", "0", "500", "0", "500", "150", "0", "150"},
+         "100000",
+         true,
+         "Malha grande demais: a malha não cabe na memória!!!"},
+        {{"1E308", "0", "1E308", "0", "1E308", "150", "0", "150"},
+         "10",
+         true,
+         "Coordenadas grandes demais: um ponto da laje não é um número finito!!!"},
+        {{"0", "0", "1.7976931348623157E308", "0", "500", "150", "0", "150"},
+         "10",
+         false,
+         "Coordenadas grandes demais: um ponto da laje não é um número finito!!!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        Form2->chkRelativaR->SetChecked(c.relative);
+        Corners(c.corners);
+        Form2->txtDivP1P2->SetText(c.divisions);
+        Form2->txtDivP2P3->SetText(c.divisions);
+        Form2->btInserir->Click();
+        const BoxRecord box = Headless().Take();
+        EXPECT_EQ(box.kind, BoxRecord::Message);
+        EXPECT_EQ(box.type, mtWarning);
+        EXPECT_EQ(box.text, c.box);
+        EXPECT_EQ(DataRows(grid()), before);
+        EXPECT_TRUE(TrailingRowBlank(grid()));
+        EXPECT_EQ(Form1->model.NNOS, 121);
+    }
+    // The finite corner 1E308 itself is a slab like any other.
+    Form2->chkRelativaR->SetChecked(false);
+    Corners({"0", "0", "500", "1E308", "500", "150", "0", "150"});
+    Form2->txtDivP1P2->SetText("10");
+    Form2->txtDivP2P3->SetText("10");
+    Form2->btInserir->Click();
+    EXPECT_EQ(grid()->RowCount(), 4);
 }
 
 TEST_F(Geometria, RemovingKeepsTheNamesAndMovesTheSlabsUp) {
@@ -121,7 +174,7 @@ TEST_F(Geometria, RemovingKeepsTheNamesAndMovesTheSlabsUp) {
     EXPECT_EQ(grid()->Cells(9, 1), "2");
     EXPECT_EQ(grid()->Cells(9, 2), "4");
     EXPECT_TRUE(TrailingRowBlank(grid()));
-    EXPECT_EQ(NELEM, 2 * 10 + 4 * 10);
+    EXPECT_EQ(Form1->model.NELEM, 2 * 10 + 4 * 10);
     EXPECT_EQ(Form5->cmbLaje->Items().Items(), (Cells{"L1", "L2"}));
 
     // The last data row.
@@ -129,16 +182,16 @@ TEST_F(Geometria, RemovingKeepsTheNamesAndMovesTheSlabsUp) {
     Form2->btRemover->Click();
     EXPECT_EQ(DataRows(grid()).size(), 1u);
     EXPECT_TRUE(TrailingRowBlank(grid()));
-    EXPECT_EQ(NELEM, 20);
+    EXPECT_EQ(Form1->model.NELEM, 20);
 }
 
 TEST_F(Geometria, RemovingTheTrailingRowRemovesNothingButRemeshes) {
     Form2->btInserir->Click();
-    NNOS = 0; // the regeneration puts it back
+    Form1->model.NNOS = 0; // the regeneration puts it back
     grid()->SelectRow(grid()->RowCount() - 1);
     Form2->btRemover->Click();
     EXPECT_EQ(grid()->RowCount(), 3);
-    EXPECT_EQ(NNOS, 121);
+    EXPECT_EQ(Form1->model.NNOS, 121);
 }
 
 TEST_F(Geometria, ClearingEmptiesTheTableAndTheSlabLists) {
@@ -154,8 +207,8 @@ TEST_F(Geometria, ClearingEmptiesTheTableAndTheSlabLists) {
     Form2->btLimpar->Click();
     EXPECT_EQ(grid()->RowCount(), 2);
     EXPECT_TRUE(TrailingRowBlank(grid()));
-    EXPECT_EQ(NNOS, 0);
-    EXPECT_EQ(NELEM, 0);
+    EXPECT_EQ(Form1->model.NNOS, 0);
+    EXPECT_EQ(Form1->model.NELEM, 0);
     EXPECT_EQ(Form5->cmbLaje->Items().Items(), (Cells{"Nome"}));
     EXPECT_EQ(Form5->cmbLaje->ItemIndex(), 0);
 }
@@ -232,6 +285,13 @@ TEST_F(Geometria, PreviewPixelExamples) {
         {{"100", "50", "600", "50", "600", "200", "100", "200"},
          false,
          {{21, 156}, {229, 156}, {229, 94}, {21, 94}}},
+        // Near the top of the doubles, where the extent times 250 overflows.
+        {{"0", "0", "1e307", "0", "1e307", "1e307", "0", "1e307"},
+         false,
+         {{21, 229}, {229, 229}, {229, 21}, {21, 21}}},
+        {{"-7e307", "0", "7e307", "0", "7e307", "4.2e307", "-7e307", "4.2e307"},
+         false,
+         {{21, 156}, {229, 156}, {229, 94}, {21, 94}}},
         // Either separator, whatever the locale; text that is no number counts as 0.
         {{"0", "0", "2,5", "0", "2.5", "2,5", "x", "2.5"},
          false,
@@ -287,7 +347,7 @@ TEST_F(Geometria, TableStaysWhileAnAnalysisRuns) {
     Form2->btLimpar->Click();
     TForm1::analysis_running = false;
     EXPECT_EQ(Numbers(grid()), (Cells{"L1", "L2"}));
-    EXPECT_EQ(NELEM, 200);
+    EXPECT_EQ(Form1->model.NELEM, 200);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "platform/gl/gl_recorder.h"
 #include "view/gl_lists.h"
 
+using namespace builders;
 using namespace model_test;
 
 namespace {
@@ -51,20 +52,20 @@ class Malha : public AppFixture {
         Form2->GeradorMalha(nullptr);
     }
     static void ExpectNode(int n, double x, double y) {
-        ASSERT_LT(n, NNOS);
-        EXPECT_NEAR(NOS[size_t(n)][0], x, 1e-9) << "node " << n;
-        EXPECT_NEAR(NOS[size_t(n)][1], y, 1e-9) << "node " << n;
+        ASSERT_LT(n, Form1->model.NNOS);
+        EXPECT_NEAR(Form1->model.NOS[size_t(n)][0], x, 1e-9) << "node " << n;
+        EXPECT_NEAR(Form1->model.NOS[size_t(n)][1], y, 1e-9) << "node " << n;
     }
     static void ExpectConsistent() {
-        ASSERT_EQ(NOS.size(), size_t(NNOS));
-        ASSERT_EQ(ELEM.size(), size_t(NELEM));
-        ASSERT_EQ(H.size(), size_t(NELEM));
-        for (const auto& row : NOS)
+        ASSERT_EQ(Form1->model.NOS.size(), size_t(Form1->model.NNOS));
+        ASSERT_EQ(Form1->model.ELEM.size(), size_t(Form1->model.NELEM));
+        ASSERT_EQ(Form1->model.H.size(), size_t(Form1->model.NELEM));
+        for (const auto& row : Form1->model.NOS)
             ASSERT_EQ(row.size(), 2u);
-        for (const auto& e : ELEM)
+        for (const auto& e : Form1->model.ELEM)
             for (int32_t n : e) {
                 ASSERT_GE(n, 0);
-                ASSERT_LT(n, NNOS);
+                ASSERT_LT(n, Form1->model.NNOS);
             }
     }
 };
@@ -73,17 +74,17 @@ const SlabRow kFirst{0, 0, 500, 0, 500, 150, 0, 150};
 const SlabRow kSecond{500, 0, 1000, 0, 1000, 150, 500, 150};
 
 TEST_F(Malha, EmptyTableGivesEmptyMeshAndStillRedraws) {
-    NOS = {{1, 2}};
-    ELEM = {{0, 0, 0, 0}};
-    H = {1};
-    NNOS = NELEM = 1;
+    Form1->model.NOS = {{1, 2}};
+    Form1->model.ELEM = {{0, 0, 0, 0}};
+    Form1->model.H = {1};
+    Form1->model.NNOS = Form1->model.NELEM = 1;
     tgl::GlRecorder rec;
     Mesh({});
-    EXPECT_EQ(NNOS, 0);
-    EXPECT_EQ(NELEM, 0);
-    EXPECT_TRUE(NOS.empty());
-    EXPECT_TRUE(ELEM.empty());
-    EXPECT_TRUE(H.empty());
+    EXPECT_EQ(Form1->model.NNOS, 0);
+    EXPECT_EQ(Form1->model.NELEM, 0);
+    EXPECT_TRUE(Form1->model.NOS.empty());
+    EXPECT_TRUE(Form1->model.ELEM.empty());
+    EXPECT_TRUE(Form1->model.H.empty());
     EXPECT_TRUE(Compiled(rec, lists::mesh));
     EXPECT_TRUE(Compiled(rec, lists::slabs));
     EXPECT_TRUE(Repainted(rec));
@@ -92,46 +93,47 @@ TEST_F(Malha, EmptyTableGivesEmptyMeshAndStillRedraws) {
 TEST_F(Malha, OneSlabLinear) {
     Mesh({kFirst});
     ExpectConsistent();
-    EXPECT_EQ(NNOS, 121);
-    EXPECT_EQ(NELEM, 100);
+    EXPECT_EQ(Form1->model.NNOS, 121);
+    EXPECT_EQ(Form1->model.NELEM, 100);
     ExpectNode(10, 500, 0);
     ExpectNode(11, 0, 15);
     ExpectNode(120, 500, 150);
     for (int j = 1; j <= 11; ++j) // node (j, k) is (j - 1)(DivX + 1) + k - 1
         for (int k = 1; k <= 11; ++k)
             ExpectNode((j - 1) * 11 + k - 1, (k - 1) * 50.0, (j - 1) * 15.0);
-    EXPECT_EQ(ELEM[0], (TVetorI{0, 1, 12, 11}));
-    EXPECT_EQ(ELEM[99], (TVetorI{108, 109, 120, 119}));
-    for (double h : H)
+    EXPECT_EQ(Form1->model.ELEM[0], (TVetorI{0, 1, 12, 11}));
+    EXPECT_EQ(Form1->model.ELEM[99], (TVetorI{108, 109, 120, 119}));
+    for (double h : Form1->model.H)
         EXPECT_EQ(h, 10);
 }
 
 TEST_F(Malha, OneSlabQuadratic) {
     Mesh({kFirst}, true);
     ExpectConsistent();
-    EXPECT_EQ(NNOS, 341);
-    EXPECT_EQ(NELEM, 100);
+    EXPECT_EQ(Form1->model.NNOS, 341);
+    EXPECT_EQ(Form1->model.NELEM, 100);
     ExpectNode(10, 250, 0);
     ExpectNode(21, 0, 7.5);
     ExpectNode(340, 500, 150);
-    EXPECT_EQ(ELEM[0], (TVetorI{0, 2, 34, 32, 1, 22, 33, 21}));
-    EXPECT_EQ(ELEM[99], (TVetorI{306, 308, 340, 338, 307, 319, 339, 318}));
+    EXPECT_EQ(Form1->model.ELEM[0], (TVetorI{0, 2, 34, 32, 1, 22, 33, 21}));
+    EXPECT_EQ(Form1->model.ELEM[99], (TVetorI{306, 308, 340, 338, 307, 319, 339, 318}));
 }
 
 TEST_F(Malha, AdjacentSlabsShareTheNodesOfTheCommonSide) {
     Mesh({kFirst, kSecond});
     ExpectConsistent();
-    EXPECT_EQ(NNOS, 231);
-    EXPECT_EQ(NELEM, 200);
-    EXPECT_EQ(ELEM[100], (TVetorI{10, 121, 131, 21}));
+    EXPECT_EQ(Form1->model.NNOS, 231);
+    EXPECT_EQ(Form1->model.NELEM, 200);
+    EXPECT_EQ(Form1->model.ELEM[100], (TVetorI{10, 121, 131, 21}));
     for (int j = 0; j <= 10; ++j) // the second slab's left column is the first slab's right one
-        EXPECT_EQ(ELEM[size_t(100 + 10 * std::min(j, 9))][j < 10 ? 0 : 3], 10 + 11 * j);
+        EXPECT_EQ(Form1->model.ELEM[size_t(100 + 10 * std::min(j, 9))][j < 10 ? 0 : 3],
+                  10 + 11 * j);
 
     Mesh({kFirst, kSecond}, true);
     ExpectConsistent();
-    EXPECT_EQ(NNOS, 661);
-    EXPECT_EQ(NELEM, 200);
-    EXPECT_EQ(ELEM[100], (TVetorI{20, 342, 372, 52, 341, 361, 371, 31}));
+    EXPECT_EQ(Form1->model.NNOS, 661);
+    EXPECT_EQ(Form1->model.NELEM, 200);
+    EXPECT_EQ(Form1->model.ELEM[100], (TVetorI{20, 342, 372, 52, 341, 361, 371, 31}));
 }
 
 TEST_F(Malha, UnmatchedSideKeepsTheFinerSlabsExtraNodesUnconnected) {
@@ -139,12 +141,12 @@ TEST_F(Malha, UnmatchedSideKeepsTheFinerSlabsExtraNodesUnconnected) {
     second.div_y = "5";
     Mesh({kFirst, second});
     ExpectConsistent();
-    EXPECT_EQ(NNOS, 181);
-    EXPECT_EQ(NELEM, 150);
-    EXPECT_EQ(ELEM[100], (TVetorI{10, 121, 131, 32}));
+    EXPECT_EQ(Form1->model.NNOS, 181);
+    EXPECT_EQ(Form1->model.NELEM, 150);
+    EXPECT_EQ(Form1->model.ELEM[100], (TVetorI{10, 121, 131, 32}));
     // Nodes of the first slab at x = 500, y = 15, 45, ..., 135: in no element of the second.
-    for (int32_t e = 100; e < NELEM; ++e)
-        for (int32_t n : ELEM[size_t(e)])
+    for (int32_t e = 100; e < Form1->model.NELEM; ++e)
+        for (int32_t n : Form1->model.ELEM[size_t(e)])
             for (int j = 1; j <= 9; j += 2)
                 EXPECT_NE(n, 10 + 11 * j) << "element " << e;
 }
@@ -153,13 +155,13 @@ TEST_F(Malha, ClockwiseSlabGivesClockwiseElements) {
     Mesh({{0, 0, 0, 150, 500, 150, 500, 0}});
     ExpectConsistent();
     ExpectNode(1, 0, 15);
-    EXPECT_EQ(ELEM[0], (TVetorI{0, 1, 12, 11}));
+    EXPECT_EQ(Form1->model.ELEM[0], (TVetorI{0, 1, 12, 11}));
     // Signed area of element 0 is negative: its corners run clockwise.
-    const auto& e = ELEM[0];
+    const auto& e = Form1->model.ELEM[0];
     double area = 0;
     for (int c = 0; c < 4; ++c) {
-        const auto& a = NOS[size_t(e[size_t(c)])];
-        const auto& b = NOS[size_t(e[size_t((c + 1) % 4)])];
+        const auto& a = Form1->model.NOS[size_t(e[size_t(c)])];
+        const auto& b = Form1->model.NOS[size_t(e[size_t((c + 1) % 4)])];
         area += a[0] * b[1] - b[0] * a[1];
     }
     EXPECT_LT(area, 0);
@@ -168,21 +170,21 @@ TEST_F(Malha, ClockwiseSlabGivesClockwiseElements) {
 TEST_F(Malha, TwoRunsGiveIdenticalArrays) {
     for (bool quadratic : {false, true}) {
         Mesh({kFirst, kSecond, {0, 150, 500, 150, 480, 400, 20, 380, "7", "9", "12"}}, quadratic);
-        const TMatriz nos = NOS;
-        const TMatrizI elem = ELEM;
-        const TVetorE h = H;
+        const TMatriz nos = Form1->model.NOS;
+        const TMatrizI elem = Form1->model.ELEM;
+        const TVetorE h = Form1->model.H;
         Form2->GeradorMalha(nullptr);
-        EXPECT_EQ(NOS, nos);
-        EXPECT_EQ(ELEM, elem);
-        EXPECT_EQ(H, h);
+        EXPECT_EQ(Form1->model.NOS, nos);
+        EXPECT_EQ(Form1->model.ELEM, elem);
+        EXPECT_EQ(Form1->model.H, h);
     }
 }
 
 TEST_F(Malha, ElementsAreNumberedSlabBySlabWithTheirThickness) {
     Mesh({{0, 0, 100, 0, 100, 100, 0, 100, "2", "3", "8"},
           {100, 0, 300, 0, 300, 100, 100, 100, "4", "1", "12.5"}});
-    ASSERT_EQ(NELEM, 10);
-    EXPECT_EQ(H, (TVetorE{8, 8, 8, 8, 8, 8, 12.5, 12.5, 12.5, 12.5}));
+    ASSERT_EQ(Form1->model.NELEM, 10);
+    EXPECT_EQ(Form1->model.H, (TVetorE{8, 8, 8, 8, 8, 8, 12.5, 12.5, 12.5, 12.5}));
 }
 
 // Rows with a division count below 1 give no node and no element; the other
@@ -194,9 +196,9 @@ TEST_F(Malha, RowsWithoutDivisionsAreSkipped) {
             empty.div_x = bad;
             Mesh({empty, kFirst}, quadratic);
             ExpectConsistent();
-            EXPECT_EQ(NNOS, quadratic ? 341 : 121) << bad;
-            EXPECT_EQ(NELEM, 100) << bad;
-            EXPECT_EQ(ELEM[0],
+            EXPECT_EQ(Form1->model.NNOS, quadratic ? 341 : 121) << bad;
+            EXPECT_EQ(Form1->model.NELEM, 100) << bad;
+            EXPECT_EQ(Form1->model.ELEM[0],
                       quadratic ? (TVetorI{0, 2, 34, 32, 1, 22, 33, 21}) : (TVetorI{0, 1, 12, 11}));
         }
     }
@@ -204,7 +206,7 @@ TEST_F(Malha, RowsWithoutDivisionsAreSkipped) {
 
 TEST_F(Malha, CellThatDoesNotConvertLeavesAnEmptyMeshAndNoRedraw) {
     Mesh({kFirst});
-    ASSERT_EQ(NNOS, 121);
+    ASSERT_EQ(Form1->model.NNOS, 121);
     struct Case {
         int col;
         const char* text;
@@ -215,9 +217,10 @@ TEST_F(Malha, CellThatDoesNotConvertLeavesAnEmptyMeshAndNoRedraw) {
         tgl::GlRecorder rec;
         DispatchEvent([] { Form2->GeradorMalha(nullptr); });
         EXPECT_EQ(Headless().Take().kind, BoxRecord::Error) << c.text;
-        EXPECT_EQ(NNOS, 0);
-        EXPECT_EQ(NELEM, 0);
-        EXPECT_TRUE(NOS.empty() && ELEM.empty() && H.empty());
+        EXPECT_EQ(Form1->model.NNOS, 0);
+        EXPECT_EQ(Form1->model.NELEM, 0);
+        EXPECT_TRUE(Form1->model.NOS.empty() && Form1->model.ELEM.empty() &&
+                    Form1->model.H.empty());
         EXPECT_FALSE(Compiled(rec, lists::mesh));
         // The slab-name lists were refilled before the failure.
         EXPECT_EQ(Form4->cmbLaje->Items().Items(), (std::vector<std::string>{"L1", "L2"}));
@@ -230,18 +233,30 @@ TEST_F(Malha, CellThatDoesNotConvertLeavesAnEmptyMeshAndNoRedraw) {
 TEST_F(Malha, SmallSlabsKeepTheirNodesDistinct) {
     const SlabRow a{0, 0, 0.5, 0, 0.5, 0.5, 0, 0.5};
     const SlabRow b{0.5, 0, 1, 0, 1, 0.5, 0.5, 0.5};
-    for (bool quadratic : {false, true}) {
-        Mesh({a, b}, quadratic);
-        ExpectConsistent();
-        EXPECT_EQ(NNOS, quadratic ? 661 : 231);
-        const int nodes = quadratic ? 8 : 4;
-        for (const auto& e : ELEM) {
+    // A rhombus whose four sides all run mostly along x: its nodes across the
+    // diagonal differ in y only.
+    SlabRow rhombus{0, 0, -0.81, 0.59, -1.6, 0, -0.81, -0.59};
+    rhombus.div_x = rhombus.div_y = "1";
+    auto expect_distinct_element_nodes = [](int nodes) {
+        for (const auto& e : Form1->model.ELEM) {
             std::vector<int32_t> sorted(e.begin(), e.end());
             std::sort(sorted.begin(), sorted.end());
             EXPECT_EQ(std::unique(sorted.begin(), sorted.end()) - sorted.begin(), nodes);
         }
+    };
+    for (bool quadratic : {false, true}) {
+        Mesh({a, b}, quadratic);
+        ExpectConsistent();
+        EXPECT_EQ(Form1->model.NNOS, quadratic ? 661 : 231);
+        expect_distinct_element_nodes(quadratic ? 8 : 4);
         ExpectNode(quadratic ? 20 : 10, 0.5, 0);
-        EXPECT_EQ(ELEM[100][0], quadratic ? 20 : 10); // shared corner of the second slab
+        EXPECT_EQ(Form1->model.ELEM[100][0],
+                  quadratic ? 20 : 10); // shared corner of the second slab
+
+        Mesh({rhombus}, quadratic);
+        ExpectConsistent();
+        EXPECT_EQ(Form1->model.NNOS, quadratic ? 8 : 4);
+        expect_distinct_element_nodes(quadratic ? 8 : 4);
     }
 }
 
@@ -332,6 +347,26 @@ struct Reference {
     }
 };
 
+// A slab fine along y only (spacing 1.5) but coarse along x (spacing 250)
+// keeps its x tolerance of 1/DivX = 0.5: the second slab's side at x = 500.4
+// is merged with the first slab's at x = 500 and the two slabs are joined.
+TEST_F(Malha, EachAxisIsCappedByItsOwnSpacing) {
+    SlabRow a = kFirst, b{500.4, 0, 1000, 0, 1000, 150, 500.4, 150};
+    a.div_x = b.div_x = "2";
+    a.div_y = b.div_y = "100";
+    for (bool quadratic : {false, true}) {
+        Mesh({a, b}, quadratic);
+        const Reference ref({a, b}, quadratic);
+        ExpectConsistent();
+        EXPECT_EQ(Form1->model.NOS, ref.nos) << (quadratic ? "quadratic" : "linear");
+        EXPECT_EQ(Form1->model.ELEM, ref.elem) << (quadratic ? "quadratic" : "linear");
+    }
+    Mesh({a, b});
+    EXPECT_EQ(Form1->model.NNOS, 505);
+    EXPECT_EQ(Form1->model.ELEM[200],
+              (TVetorI{2, 303, 305, 5})); // the first element of the second slab
+}
+
 // Slabs well above the tolerances, touching, overlapping, skewed and rotated,
 // with mixed divisions: the node index must give exactly the plain scan's mesh.
 TEST_F(Malha, NodeIndexGivesThePlainScansNumbering) {
@@ -348,8 +383,8 @@ TEST_F(Malha, NodeIndexGivesThePlainScansNumbering) {
         Mesh(slabs, quadratic);
         const Reference ref(slabs, quadratic);
         ExpectConsistent();
-        EXPECT_EQ(NOS, ref.nos) << (quadratic ? "quadratic" : "linear");
-        EXPECT_EQ(ELEM, ref.elem) << (quadratic ? "quadratic" : "linear");
+        EXPECT_EQ(Form1->model.NOS, ref.nos) << (quadratic ? "quadratic" : "linear");
+        EXPECT_EQ(Form1->model.ELEM, ref.elem) << (quadratic ? "quadratic" : "linear");
     }
 }
 
@@ -373,8 +408,106 @@ TEST_F(Malha, NearlyCoincidentGridsTakeTheLowestMatchingNode) {
     for (bool quadratic : {false, true}) {
         Mesh(slabs, quadratic);
         const Reference ref(slabs, quadratic);
-        EXPECT_EQ(NOS, ref.nos);
-        EXPECT_EQ(ELEM, ref.elem);
+        EXPECT_EQ(Form1->model.NOS, ref.nos);
+        EXPECT_EQ(Form1->model.ELEM, ref.elem);
+    }
+}
+
+const char* const kTooLarge = "Malha grande demais: a malha não cabe na memória!!!";
+
+uint64_t OneMebibyte() {
+    return 1 << 20;
+}
+uint64_t Unlimited() {
+    return UINT64_MAX;
+}
+
+// A table whose mesh cannot be had is refused before anything is allocated,
+// with a warning and an empty mesh, and every later run says so again: counts
+// beyond the 32-bit node, element and unknown numbers (whatever the memory),
+// a mesh beyond any machine's memory, and one beyond what is left here.
+TEST_F(Malha, TableWhoseMeshCannotBeHadIsRefusedEveryTime) {
+    struct Case {
+        const char* div_x;
+        const char* div_y;
+        bool quadratic;
+        uint64_t (*memory)();
+    } cases[] = {{"50000", "50000", false, Unlimited},
+                 {"100000", "100000", false, nullptr},
+                 {"16000", "16000", true, nullptr},
+                 {"300", "300", false, OneMebibyte},
+                 {"100", "200", true, OneMebibyte}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.div_x) + " x " + c.div_y);
+        SetAvailableMemoryForTesting(c.memory);
+        SlabRow big = kSecond;
+        big.div_x = c.div_x;
+        big.div_y = c.div_y;
+        Mesh({kFirst}, c.quadratic);
+        ASSERT_GT(Form1->model.NNOS, 0);
+        for (int run = 0; run < 2; ++run) {
+            Put({kFirst, big});
+            tgl::GlRecorder rec;
+            Form2->GeradorMalha(nullptr);
+            const BoxRecord box = Headless().Take();
+            EXPECT_EQ(box.kind, BoxRecord::Message);
+            EXPECT_EQ(box.type, mtWarning);
+            EXPECT_EQ(box.text, kTooLarge);
+            EXPECT_EQ(Form1->model.NNOS, 0);
+            EXPECT_EQ(Form1->model.NELEM, 0);
+            EXPECT_TRUE(Form1->model.NOS.empty() && Form1->model.ELEM.empty() &&
+                        Form1->model.H.empty());
+            EXPECT_TRUE(Compiled(rec, lists::mesh)); // the view shows the empty mesh
+            EXPECT_TRUE(Repainted(rec));
+        }
+    }
+    // What the memory left holds is meshed.
+    SetAvailableMemoryForTesting(OneMebibyte);
+    Mesh({kFirst});
+    EXPECT_EQ(Form1->model.NNOS, 121);
+}
+
+// A corner far beyond the others (0, 0), (500, 1E308), (500, 150), (0, 150):
+// the grid points stay distinct (none of the 10 x 2000 grid merges), each at
+// its place on the sides that keep ordinary sizes, and no element repeats a
+// node; with finite corners no position overflows.
+TEST_F(Malha, ExtremeCornerKeepsEveryGridPointDistinct) {
+    const SlabRow far{0, 0, 500, 1e308, 500, 150, 0, 150, "10", "2000"};
+    for (bool quadratic : {false, true}) {
+        SCOPED_TRACE(quadratic ? "quadratic" : "linear");
+        Mesh({far}, quadratic);
+        ExpectConsistent();
+        EXPECT_EQ(Form1->model.NNOS, quadratic ? 21 * 4001 - 10 * 2000 : 11 * 2001);
+        EXPECT_EQ(Form1->model.NELEM, 20000);
+        const int row = quadratic ? 21 + 11 : 11; // nodes from one row of the side P4P1 to the next
+        for (int j : {1, 1000, 2000})
+            ExpectNode(j * row, 0, 150.0 * j / 2000);
+        ExpectNode(quadratic ? 20 : 10, 500, 1e308);
+        const int nodes = quadratic ? 8 : 4;
+        for (const auto& e : Form1->model.ELEM) {
+            std::vector<int32_t> sorted(e.begin(), e.end());
+            std::sort(sorted.begin(), sorted.end());
+            ASSERT_EQ(std::unique(sorted.begin(), sorted.end()) - sorted.begin(), nodes);
+        }
+        for (const auto& n : Form1->model.NOS)
+            ASSERT_TRUE(std::isfinite(n[0]) && std::isfinite(n[1]));
+    }
+}
+
+// Corners that coincide give coinciding grid points, also far out: a slab
+// collapsed to a point is one node, and a triangle (P3 = P4) shares the nodes
+// of its collapsed side.
+TEST_F(Malha, CoincidentCornersMergeAlsoFarOut) {
+    const double m = 1.7e308;
+    const SlabRow point{m, -m, m, -m, m, -m, m, -m, "30", "30"};
+    const SlabRow triangle{0, 0, 1e300, 0, 5e299, 1e300, 5e299, 1e300, "10", "10"};
+    for (bool quadratic : {false, true}) {
+        SCOPED_TRACE(quadratic ? "quadratic" : "linear");
+        Mesh({point}, quadratic);
+        EXPECT_EQ(Form1->model.NNOS, 1);
+        Mesh({triangle}, quadratic);
+        EXPECT_EQ(Form1->model.NNOS, quadratic ? 21 * 20 + 1 - 10 * 10 : 11 * 10 + 1);
+        ExpectNode(Form1->model.NNOS - 1, 5e299, 1e300);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "view/gl_lists.h"
 
+using namespace builders;
 using namespace model_test;
 
 namespace {
@@ -81,7 +82,7 @@ struct RangeCase {
 
 TEST_F(Materiais, ElementRangeAddsOnlyTheNumbersInsideTheMesh) {
     InsertDefaultSlab();
-    ASSERT_EQ(NELEM, 100);
+    ASSERT_EQ(Form1->model.NELEM, 100);
     const std::vector<RangeCase> cases = {
         {"3", "3", {"3"}},
         {"5", "3", {}},
@@ -143,7 +144,7 @@ TEST_F(Materiais, BadRangeTextEndsInTheErrorBoxWithTheTableUnchanged) {
 TEST_F(Materiais, SlabModeGivesTheElementsOfTheChosenSlab) {
     InsertDefaultSlab();
     InsertSlab({"500", "0", "1000", "0", "1000", "150", "500", "150"}, "4", "5");
-    ASSERT_EQ(NELEM, 120);
+    ASSERT_EQ(Form1->model.NELEM, 120);
     SlabMode(1);
     Form4->txtE->SetText("30000");
     Form4->btInserir->Click();
@@ -154,6 +155,31 @@ TEST_F(Materiais, SlabModeGivesTheElementsOfTheChosenSlab) {
     SlabMode(0);
     Form4->btInserir->Click();
     EXPECT_EQ(Numbers(grid()), Seq(0, 99));
+}
+
+// A row whose divisions are below 1 is meshed as no element: the slabs after
+// it are numbered as if it were not there, and the slab mode counts it so.
+TEST_F(Materiais, SlabModeCountsRowsWithoutDivisionsAsNoElements) {
+    struct Case {
+        const char* div_x;
+        const char* div_y;
+    } cases[] = {{"-1", "-1"}, {"-2", "3"}, {"0", "7"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.div_x) + " x " + c.div_y);
+        Form2->btLimpar->Click();
+        Form4->btLimpar->Click();
+        InsertDefaultSlab(c.div_x, c.div_y);
+        InsertDefaultSlab();
+        ASSERT_EQ(Form1->model.NELEM, 100);
+        SlabMode(1);
+        Form4->btInserir->Click();
+        EXPECT_EQ(Numbers(grid()), Seq(0, 99));
+        // The row itself has no element to give a material.
+        Form4->btLimpar->Click();
+        SlabMode(0);
+        Form4->btInserir->Click();
+        EXPECT_EQ(grid()->RowCount(), 2);
+    }
 }
 
 TEST_F(Materiais, SlabModeAddsNothingForNomeATypedNameOrEmptyValues) {

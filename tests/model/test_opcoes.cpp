@@ -6,6 +6,7 @@
 #include "../support/app_fixture.h"
 #include "model_helpers.h"
 
+using namespace builders;
 using namespace model_test;
 
 namespace {
@@ -54,7 +55,7 @@ TEST_F(Opcoes, DefaultToleranceTakesTheLocaleSeparator) {
     EXPECT_EQ(form.txtPrecisao->Text(), "1,0E-06");
     Form3->txtPrecisao->SetText(form.txtPrecisao->Text());
     Form1->TipoDePlaca(nullptr);
-    EXPECT_EQ(PRECISAO, 1.0E-06);
+    EXPECT_EQ(Form1->model.PRECISAO, 1.0E-06);
 }
 
 TEST_F(Opcoes, WithoutSlabsOnlyTheRadioButtonsChange) {
@@ -67,7 +68,7 @@ TEST_F(Opcoes, WithoutSlabsOnlyTheRadioButtonsChange) {
     EXPECT_FALSE(Empty(Form5->GridCContorno));
     EXPECT_FALSE(Empty(Form6->GridConcentrada));
     EXPECT_FALSE(Empty(Form6->GridDistribuida));
-    EXPECT_EQ(NGAUSS1, 0); // the set-up did not run
+    EXPECT_EQ(Form1->model.NGAUSS1, 0); // the set-up did not run
 }
 
 TEST_F(Opcoes, QuadraticWithSupportsWarnsTwiceAndEmptiesSupportsAndLoads) {
@@ -80,18 +81,18 @@ TEST_F(Opcoes, QuadraticWithSupportsWarnsTwiceAndEmptiesSupportsAndLoads) {
     EXPECT_TRUE(Empty(Form6->GridConcentrada));
     EXPECT_TRUE(Empty(Form6->GridDistribuida));
     EXPECT_FALSE(Empty(Form4->GridMateriais));
-    EXPECT_EQ(NNOS, 341);
-    EXPECT_EQ(NELEM, 100);
-    EXPECT_EQ(NGAUSS1, 3);
-    EXPECT_EQ(NGAUSS2, 3);
-    EXPECT_EQ(KAPPA, 5.0 / 6.0);
-    EXPECT_EQ(PRECISAO, 1.0E-06);
+    EXPECT_EQ(Form1->model.NNOS, 341);
+    EXPECT_EQ(Form1->model.NELEM, 100);
+    EXPECT_EQ(Form1->model.NGAUSS1, 3);
+    EXPECT_EQ(Form1->model.NGAUSS2, 3);
+    EXPECT_EQ(Form1->model.KAPPA, 5.0 / 6.0);
+    EXPECT_EQ(Form1->model.PRECISAO, 1.0E-06);
 }
 
 TEST_F(Opcoes, LinearWithSupportsWarnsOnceAndKeepsTheLoads) {
     Form3->rbtQIF->Click(); // empty table: nothing else happens
     InsertDefaultSlab();
-    ASSERT_EQ(NNOS, 341);
+    ASSERT_EQ(Form1->model.NNOS, 341);
     FillTables(true);
     Form3->rbtLIF->Click();
     ExpectWarning("Reinserir condições de contorno!!!");
@@ -99,9 +100,9 @@ TEST_F(Opcoes, LinearWithSupportsWarnsOnceAndKeepsTheLoads) {
     EXPECT_FALSE(Empty(Form6->GridConcentrada));
     EXPECT_FALSE(Empty(Form6->GridDistribuida));
     EXPECT_FALSE(Empty(Form4->GridMateriais));
-    EXPECT_EQ(NNOS, 121);
-    EXPECT_EQ(NGAUSS1, 2);
-    EXPECT_EQ(NGAUSS2, 2);
+    EXPECT_EQ(Form1->model.NNOS, 121);
+    EXPECT_EQ(Form1->model.NGAUSS1, 2);
+    EXPECT_EQ(Form1->model.NGAUSS2, 2);
 }
 
 TEST_F(Opcoes, WithoutSupportsNoWarning) {
@@ -110,20 +111,20 @@ TEST_F(Opcoes, WithoutSupportsNoWarning) {
     Form3->rbtQIF->Click(); // the load tables are emptied all the same
     EXPECT_TRUE(Empty(Form6->GridConcentrada));
     EXPECT_TRUE(Empty(Form6->GridDistribuida));
-    EXPECT_EQ(NNOS, 341);
+    EXPECT_EQ(Form1->model.NNOS, 341);
 
     FillTables(false);
     Form3->rbtLIF->Click();
     EXPECT_FALSE(Empty(Form6->GridConcentrada));
     EXPECT_FALSE(Empty(Form6->GridDistribuida));
-    EXPECT_EQ(NNOS, 121);
+    EXPECT_EQ(Form1->model.NNOS, 121);
 }
 
 // Ticking a button from code (as opening a project does) runs the same handler.
 TEST_F(Opcoes, TickingFromCodeRunsTheHandler) {
     InsertDefaultSlab();
     Form3->rbtQIF->SetChecked(true);
-    EXPECT_EQ(NNOS, 341);
+    EXPECT_EQ(Form1->model.NNOS, 341);
     EXPECT_FALSE(Form3->rbtLIF->Checked());
 }
 
@@ -139,24 +140,24 @@ TEST_F(Opcoes, ToleranceThatIsNoNumberEndsInTheErrorBoxAfterTheWork) {
     EXPECT_EQ(Headless().Take().kind, BoxRecord::Error);
     EXPECT_TRUE(Empty(Form5->GridCContorno));
     EXPECT_TRUE(Empty(Form6->GridConcentrada));
-    EXPECT_EQ(NNOS, 341);
-    EXPECT_EQ(NGAUSS1, 0);
+    EXPECT_EQ(Form1->model.NNOS, 341);
+    EXPECT_EQ(Form1->model.NGAUSS1, 0);
 }
 
 TEST_F(Opcoes, SetUpOfEachOrderWhateverCameBefore) {
-    NGAUSS1 = NGAUSS2 = 7;
-    KAPPA = 1;
+    Form1->model.NGAUSS1 = Form1->model.NGAUSS2 = 7;
+    Form1->model.KAPPA = 1;
     Form3->rbtQIF->Click();
     Form3->txtPrecisao->SetText("2.5E-9");
     Form1->TipoDePlaca(nullptr);
-    EXPECT_EQ(NGAUSS1, 3);
-    EXPECT_EQ(NGAUSS2, 3);
-    EXPECT_EQ(KAPPA, 5.0 / 6.0);
-    EXPECT_EQ(PRECISAO, 2.5E-9);
+    EXPECT_EQ(Form1->model.NGAUSS1, 3);
+    EXPECT_EQ(Form1->model.NGAUSS2, 3);
+    EXPECT_EQ(Form1->model.KAPPA, 5.0 / 6.0);
+    EXPECT_EQ(Form1->model.PRECISAO, 2.5E-9);
     Form3->rbtLIF->Click();
     Form1->TipoDePlaca(nullptr);
-    EXPECT_EQ(NGAUSS1, 2);
-    EXPECT_EQ(NGAUSS2, 2);
+    EXPECT_EQ(Form1->model.NGAUSS1, 2);
+    EXPECT_EQ(Form1->model.NGAUSS2, 2);
 }
 
 // While an analysis runs (it lets pending events through between its steps)
@@ -170,7 +171,7 @@ TEST_F(Opcoes, OrderStaysWhileAnAnalysisRuns) {
     EXPECT_TRUE(Form3->rbtLIF->Checked());
     EXPECT_FALSE(Form3->rbtQIF->Checked());
     EXPECT_FALSE(Empty(Form5->GridCContorno));
-    EXPECT_EQ(NNOS, 121);
+    EXPECT_EQ(Form1->model.NNOS, 121);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "model_helpers.h"
 #include "platform/gl/gl_binding.h"
 
+using namespace builders;
 using namespace model_test;
 
 namespace {
@@ -41,7 +42,7 @@ TEST_F(Shell, CreatesTheEightWindowsInOrderHiddenWithTheirSizes) {
     EXPECT_EQ(Form8->Top(), 204);
     // The slab table starts empty, so does the mesh.
     EXPECT_EQ(Form2->GridLajes->RowCount(), 2);
-    EXPECT_EQ(NNOS, 0);
+    EXPECT_EQ(Form1->model.NNOS, 0);
 }
 
 TEST_F(Shell, RunShowsTheMainWindowWithTheAboutWindowModalOverIt) {
@@ -121,7 +122,7 @@ TEST_F(Shell, NewProjectFromTheMenuClearsTheSlabs) {
     Form1->Novo1->Click();
     EXPECT_EQ(Form2->GridLajes->RowCount(), 2);
     EXPECT_EQ(Form1->Caption(), "Novo");
-    EXPECT_EQ(NNOS, 0);
+    EXPECT_EQ(Form1->model.NNOS, 0);
 }
 
 // The tab switch offers the loads switch on tab 0 and the vehicle switch with
@@ -161,9 +162,9 @@ TEST_F(Shell, TabSwitchShowsAndUntickesTheViewSwitches) {
 
 TEST_F(Shell, TabSwitchChangesNoModelData) {
     Form2->btInserir->Click();
-    const TMatriz nos = NOS;
+    const TMatriz nos = Form1->model.NOS;
     Form1->PCTipoProcessamento->UserSelectPage(1);
-    EXPECT_EQ(NOS, nos);
+    EXPECT_EQ(Form1->model.NOS, nos);
     EXPECT_EQ(DataRows(Form2->GridLajes).size(), 1u);
 }
 

@@ -5,6 +5,7 @@
 
 #include "view/gl_lists.h"
 
+using namespace builders;
 using namespace model_test;
 
 namespace {

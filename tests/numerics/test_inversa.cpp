@@ -1,5 +1,6 @@
-// Gauss-Jordan inversion with partial pivoting and its "Matriz Singular" box,
-// and the tolerant number reader of the slab preview.
+// Gauss-Jordan inversion with partial pivoting and its report of a singular
+// matrix (the caller's "Matriz Singular"; the inversion itself never opens a
+// box), and the tolerant number reader of the slab preview.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,15 +16,6 @@ class Inversa : public ::testing::Test {
   protected:
     void SetUp() override { Headless().Reset(); }
     void TearDown() override { EXPECT_TRUE(Headless().boxes.empty()) << Headless().Describe(); }
-    static void expect_singular_box() {
-        ASSERT_EQ(Headless().boxes.size(), 1u) << Headless().Describe();
-        const BoxRecord box = Headless().Take();
-        EXPECT_EQ(box.kind, BoxRecord::Message);
-        EXPECT_EQ(box.text, "Matriz Singular");
-        EXPECT_EQ(box.type, mtCustom);
-        EXPECT_EQ(box.buttons, static_cast<TMsgDlgButtons>(mbOK));
-        EXPECT_EQ(box.help_ctx, 0);
-    }
 };
 
 TEST_F(Inversa, InvertsWithRowSwaps) {
@@ -65,31 +57,27 @@ TEST_F(Inversa, MonomialMatrixOfAnEightNodeElement) {
         }
 }
 
-TEST_F(Inversa, SingularMatrixShowsTheBoxAndStaysPartlyEliminated) {
+TEST_F(Inversa, SingularMatrixIsReportedAndStaysPartlyEliminated) {
     // After the swap the second row becomes (0, 0): determinant 0.
     TMatriz a = {{1, 2}, {2, 4}};
-    INVERSA(a, 2);
-    expect_singular_box();
+    EXPECT_FALSE(INVERSA(a, 2)) << "singular";
     EXPECT_EQ(a, (TMatriz{{2, 4}, {0, 0}}));
 
     // A zero column: a zero pivot after pivoting.
     a = {{0, 1, 2}, {0, 3, 4}, {0, 5, 7}};
-    INVERSA(a, 3);
-    expect_singular_box();
+    EXPECT_FALSE(INVERSA(a, 3)) << "singular";
     EXPECT_EQ(a[0][0], 0);
     EXPECT_EQ(a[1][0], 0);
 
     a = {{0}};
-    INVERSA(a, 1);
-    expect_singular_box();
+    EXPECT_FALSE(INVERSA(a, 1)) << "singular";
     EXPECT_EQ(a, (TMatriz{{0}}));
 }
 
 TEST_F(Inversa, TiesKeepTheUpperRowAsPivot) {
     // |1| = |-1|: no swap, so the eliminated matrix keeps row 0 on top.
     TMatriz a = {{1, 2}, {-1, -2}};
-    INVERSA(a, 2);
-    expect_singular_box();
+    EXPECT_FALSE(INVERSA(a, 2)) << "singular";
     EXPECT_EQ(a, (TMatriz{{1, 2}, {0, 0}}));
 
     TMatriz b = {{1, 2}, {-1, 3}};
@@ -117,8 +105,30 @@ TEST_F(Inversa, OnlyTheLinByLinBlockIsTouched) {
 TEST_F(Inversa, NanPropagatesWithoutABox) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     TMatriz a = {{nan, 1}, {1, 1}};
-    INVERSA(a, 2);
+    EXPECT_TRUE(INVERSA(a, 2));
     EXPECT_TRUE(std::isnan(a[0][0]));
+}
+
+// The matrices of the point lookup's fit: the answer decides between the fitted
+// polynomial and the shape-function fallback.
+TEST_F(Inversa, ReportsExactlyTheSingularMatrices) {
+    const struct {
+        TMatriz m;
+        bool singular;
+    } cases[] = {
+        {{{0, 1}, {1, 0}}, false},
+        {{{4, 3}, {6, 3}}, false},
+        {{{1, 2}, {2, 4}}, true},
+        {{{1, 0, 2}, {3, 0, 1}, {2, 0, 5}}, true},
+        {{{5}}, false},
+        {{{0}}, true},
+        {{{1, 1}, {1, 1 + 1e-17}}, true}, // 1 + 1e-17 rounds to 1
+    };
+    for (const auto& c : cases) {
+        TMatriz copy = c.m;
+        EXPECT_EQ(INVERSA(copy, int32_t(c.m.size())), !c.singular)
+            << c.m.size() << " " << c.m[0][0];
+    }
 }
 
 struct TolerantCase {

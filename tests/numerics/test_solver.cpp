@@ -1,19 +1,14 @@
 // The coordinate-list product and the conjugate-gradient solver with its
-// report file. Every test runs in a folder of its own, since the solver writes
-// "RelatórioSistema.txt" into the current folder.
+// report lines (the report file that holds them is tested with the analysis).
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "numerics/Funcoes.h"
@@ -122,40 +117,28 @@ TVetorE direct_solution(const Membrane& m) {
 
 class Solver : public ::testing::Test {
   protected:
-    std::filesystem::path old_cwd, dir;
     void SetUp() override {
         SetDecimalSeparator('.');
         SetClockForTesting(ten_past_nine);
-        old_cwd = std::filesystem::current_path();
-        char tmpl[] = "/tmp/tessaron-solver-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        std::filesystem::current_path(dir);
+        lines_.clear();
     }
-    void TearDown() override {
-        std::filesystem::current_path(old_cwd);
-        std::filesystem::remove_all(dir);
-        SetClockForTesting(nullptr);
-    }
+    void TearDown() override { SetClockForTesting(nullptr); }
 
+    // SOLVEGRADCONJ with its report lines kept, those of the last solve only.
+    static std::string solve(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
+                             TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO) {
+        lines_.clear();
+        return SOLVEGRADCONJ(X, MAL, MAC, MAV, std::move(Y), LIN, LINS, PRECISAO,
+                             [](const std::string& line) { lines_.push_back(line); });
+    }
+    // The report as its file holds it: every line ended by CR LF.
     static std::string report_bytes() {
-        std::ifstream f(SOLVER_REPORT_FILE, std::ios::binary);
-        return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+        std::string b;
+        for (const std::string& line : lines_)
+            b += line + "\r\n";
+        return b;
     }
-    // The report's lines; every one must end in CR LF.
-    static std::vector<std::string> report_lines() {
-        const std::string b = report_bytes();
-        std::vector<std::string> lines;
-        size_t p = 0;
-        while (p < b.size()) {
-            const size_t e = b.find("\r\n", p);
-            EXPECT_NE(e, std::string::npos) << "line without CR LF: " << b.substr(p);
-            if (e == std::string::npos) break;
-            lines.push_back(b.substr(p, e - p));
-            p = e + 2;
-        }
-        return lines;
-    }
+    static std::vector<std::string> report_lines() { return lines_; }
     // ERRO of each iteration line, in order.
     static std::vector<double> report_errors() {
         std::vector<double> errs;
@@ -168,6 +151,7 @@ class Solver : public ::testing::Test {
     }
     static constexpr const char* first_line = "Início da resolução do sistema linear: 09:10:11";
     static constexpr const char* last_line = "Fim da resolução do sistema linear: 09:10:11";
+    static inline std::vector<std::string> lines_;
 };
 
 TEST_F(Solver, MultvsSumsDuplicatesInListOrderAndIgnoresZeroEntries) {
@@ -196,7 +180,7 @@ TEST_F(Solver, ToleranceOfOneOrMoreRunsNoIteration) {
     m.impose();
     for (double tol : {1.0, 5.0}) {
         TVetorE x(m.unknowns() + 2, 7.0); // longer than LIN: the tail stays
-        SOLVEGRADCONJ(x, m.list.L, m.list.C, m.list.V, m.load(), m.unknowns(), m.list.size(), tol);
+        solve(x, m.list.L, m.list.C, m.list.V, m.load(), m.unknowns(), m.list.size(), tol);
         for (int32_t i = 0; i < m.unknowns(); ++i)
             ASSERT_EQ(x[i], 1e-20) << i;
         EXPECT_EQ(x[m.unknowns()], 7.0);
@@ -209,7 +193,7 @@ TEST_F(Solver, SolvesTheMembraneToToleranceWithRestrainedUnknownsAtTheStartValue
     m.impose();
     const TVetorE y = m.load();
     TVetorE x(m.unknowns());
-    SOLVEGRADCONJ(x, m.list.L, m.list.C, m.list.V, y, m.unknowns(), m.list.size(), 1e-10);
+    solve(x, m.list.L, m.list.C, m.list.V, y, m.unknowns(), m.list.size(), 1e-10);
 
     const TVetorE ref = direct_solution(m);
     double ref_max = 0;
@@ -252,10 +236,9 @@ TEST_F(Solver, ZeroedEntriesGiveTheSameSolveAsTheListWithoutThem) {
         if (m.list.V[j] != 0) stripped.add(m.list.L[j], m.list.C[j], m.list.V[j]);
     ASSERT_LT(stripped.size(), m.list.size());
     TVetorE a(m.unknowns()), b(m.unknowns());
-    SOLVEGRADCONJ(a, m.list.L, m.list.C, m.list.V, m.load(), m.unknowns(), m.list.size(), 1e-12);
+    solve(a, m.list.L, m.list.C, m.list.V, m.load(), m.unknowns(), m.list.size(), 1e-12);
     const std::string report_a = report_bytes();
-    SOLVEGRADCONJ(b, stripped.L, stripped.C, stripped.V, m.load(), m.unknowns(), stripped.size(),
-                  1e-12);
+    solve(b, stripped.L, stripped.C, stripped.V, m.load(), m.unknowns(), stripped.size(), 1e-12);
     EXPECT_EQ(a, b);
     EXPECT_EQ(report_bytes(), report_a);
 }
@@ -274,7 +257,7 @@ TEST_F(Solver, PreconditionerIsTheLastNonZeroDiagonalShare) {
     l.add(1, 1, 0.25);
     l.add(1, 1, 0);
     TVetorE x(2);
-    SOLVEGRADCONJ(x, l.L, l.C, l.V, {4, 1}, 2, l.size(), 1e-12);
+    solve(x, l.L, l.C, l.V, {4, 1}, 2, l.size(), 1e-12);
     EXPECT_NEAR(x[0], 1, 1e-14);
     EXPECT_NEAR(x[1], 1, 1e-14);
     // z0 = M^-1 Y = (2, 4), alpha = 12/32: X1 = (0.75, 1.5); X2 = (1, 1), so
@@ -288,14 +271,14 @@ TEST_F(Solver, VanishedResidualReturnsTheSolutionNotNan) {
     // K = [2], Y = [2]: the first step is exact and leaves a zero residual.
     // Even with a tolerance of 0 the solve stops there.
     TVetorE x(1);
-    SOLVEGRADCONJ(x, {0}, {0}, {2.0}, {2.0}, 1, 1, 0.0);
+    solve(x, {0}, {0}, {2.0}, {2.0}, 1, 1, 0.0);
     EXPECT_EQ(x[0], 1.0);
     EXPECT_EQ(report_lines(),
               (std::vector<std::string>{first_line, "Iteração 1--> erro = 1", last_line}));
 
     // Everything restrained: zero matrix, zero load, no step at all.
     TVetorE z(3, 5.0);
-    SOLVEGRADCONJ(z, {0, 1, 2}, {0, 1, 2}, {0.0, 0.0, 0.0}, {0, 0, 0}, 3, 3, 1e-8);
+    solve(z, {0, 1, 2}, {0, 1, 2}, {0.0, 0.0, 0.0}, {0, 0, 0}, 3, 3, 1e-8);
     EXPECT_EQ(z, TVetorE(3, 1e-20));
     EXPECT_EQ(report_lines(), (std::vector<std::string>{first_line, last_line}));
 
@@ -303,7 +286,7 @@ TEST_F(Solver, VanishedResidualReturnsTheSolutionNotNan) {
     // it underflows, and the solve returns the converged X.
     for (double tol : {0.0, -1.0}) {
         TVetorE x2(2);
-        SOLVEGRADCONJ(x2, {0, 0, 1, 1}, {0, 1, 0, 1}, {2.0, 1.0, 1.0, 3.0}, {1, 2}, 2, 4, tol);
+        solve(x2, {0, 0, 1, 1}, {0, 1, 0, 1}, {2.0, 1.0, 1.0, 3.0}, {1, 2}, 2, 4, tol);
         EXPECT_NEAR(x2[0], 0.2, 1e-15) << tol;
         EXPECT_NEAR(x2[1], 0.6, 1e-15) << tol;
         for (double e : report_errors())
@@ -319,20 +302,23 @@ TEST_F(Solver, IterationCapEndsASolveThatNeverMeetsTheTolerance) {
         for (int j = 0; j < 10; ++j)
             l.add(i, j, 1.0 / (i + j + 1));
     TVetorE x(10);
-    SOLVEGRADCONJ(x, l.L, l.C, l.V, TVetorE(10, 1.0), 10, l.size(), 0.0);
+    const std::string capped = solve(x, l.L, l.C, l.V, TVetorE(10, 1.0), 10, l.size(), 0.0);
     const auto lines = report_lines();
     ASSERT_EQ(lines.size(), 1000u + 3u);
     EXPECT_EQ(lines[1000].rfind("Iteração 1000--> erro = ", 0), 0u) << lines[1000];
     EXPECT_EQ(lines[1001], "Limite de iterações atingido: 1000");
     EXPECT_EQ(lines[1002], last_line);
+    EXPECT_EQ(capped, lines[1001]); // what the caller shows where it reports the run
     for (double v : x)
         EXPECT_TRUE(std::isfinite(v));
+    // A solve that meets its tolerance returns no line.
+    EXPECT_EQ(solve(x, l.L, l.C, l.V, TVetorE(10, 1.0), 10, l.size(), 1e-6), "");
 }
 
 TEST_F(Solver, NanInTheMatrixEndsTheLoopAfterItsLine) {
     TVetorE x(2);
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    SOLVEGRADCONJ(x, {0, 1}, {0, 1}, {nan, 1.0}, {1, 1}, 2, 2, 1e-8);
+    solve(x, {0, 1}, {0, 1}, {nan, 1.0}, {1, 1}, 2, 2, 1e-8);
     EXPECT_EQ(report_lines(),
               (std::vector<std::string>{first_line, "Iteração 1--> erro = Nan", last_line}));
     EXPECT_TRUE(std::isnan(x[0]));
@@ -342,36 +328,28 @@ TEST_F(Solver, ResultMayBeTheRightHandSideOrTheValues) {
     Membrane m(5);
     m.impose();
     TVetorE separate(m.unknowns());
-    SOLVEGRADCONJ(separate, m.list.L, m.list.C, m.list.V, m.load(), m.unknowns(), m.list.size(),
-                  1e-12);
+    solve(separate, m.list.L, m.list.C, m.list.V, m.load(), m.unknowns(), m.list.size(), 1e-12);
     TVetorE same = m.load();
-    SOLVEGRADCONJ(same, m.list.L, m.list.C, m.list.V, same, m.unknowns(), m.list.size(), 1e-12);
+    solve(same, m.list.L, m.list.C, m.list.V, same, m.unknowns(), m.list.size(), 1e-12);
     EXPECT_EQ(same, separate);
 
     // K = [2] held in the very vector that receives the solution.
     TVetorE v = {2.0};
-    SOLVEGRADCONJ(v, {0}, {0}, v, {4.0}, 1, 1, 1e-12);
+    solve(v, {0}, {0}, v, {4.0}, 1, 1, 1e-12);
     EXPECT_EQ(v[0], 2.0);
 }
 
 TEST_F(Solver, ShortListActsAsPaddedWithZeroEntries) {
     // Two real entries, LINS = 4: the missing entries are (0, 0, 0).
     TVetorE x(2);
-    SOLVEGRADCONJ(x, {0, 1}, {0, 1}, {2.0, 4.0}, {2, 4}, 2, 4, 1e-12);
+    solve(x, {0, 1}, {0, 1}, {2.0, 4.0}, {2, 4}, 2, 4, 1e-12);
     EXPECT_EQ(x, (TVetorE{1, 1}));
-}
-
-TEST_F(Solver, ReportThatCannotBeCreatedLeavesXAlone) {
-    std::filesystem::create_directory(SOLVER_REPORT_FILE);
-    TVetorE x = {3, 4};
-    EXPECT_THROW(SOLVEGRADCONJ(x, {0, 1}, {0, 1}, {1.0, 1.0}, {1, 1}, 2, 2, 1e-8), EInOutError);
-    EXPECT_EQ(x, (TVetorE{3, 4}));
 }
 
 TEST_F(Solver, ErrorsFollowTheLocaleSeparator) {
     SetDecimalSeparator(',');
     TVetorE x(2);
-    SOLVEGRADCONJ(x, {0, 0, 1, 1}, {0, 1, 0, 1}, {2.0, 1.0, 1.0, 3.0}, {1, 2}, 2, 4, 1e-12);
+    solve(x, {0, 0, 1, 1}, {0, 1, 0, 1}, {2.0, 1.0, 1.0, 3.0}, {1, 2}, 2, 4, 1e-12);
     const auto lines = report_lines();
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[2].rfind("Iteração 2--> erro = 0,", 0), 0u) << lines[2];

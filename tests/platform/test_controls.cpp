@@ -3,11 +3,13 @@
 // controls the windows rely on.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
 #include "platform/controls.h"
 #include "platform/rtl.h"
+#include "support/address_space.h"
 
 namespace {
 
@@ -127,6 +129,39 @@ TEST_F(Controls, GridCellsAreColumnFirstAndFollowTheShape) {
     grid->SelectRow(0); // the fixed header row cannot be selected
     EXPECT_EQ(grid->Row(), 1);
     EXPECT_EQ(log, std::vector<std::string>{"grid"});
+}
+
+// A shape whose storage cannot be had leaves the grid as it was, so that its
+// counts never promise cells it does not hold: more rows than fit (the row
+// array itself, or the rows' cells after the array), and wider rows.
+TEST_F(Controls, GridThatCannotGrowKeepsItsShapeAndCells) {
+    auto* grid = form.Create<TStringGrid>("Grid", 0, 0, 1, 1);
+    struct Case {
+        bool rows; // else the column count
+        int count;
+    } cases[] = {{true, 1'000'000'000}, {true, 1'000'000}, {false, 1'000'000}};
+    for (const Case& c : cases) {
+        grid->SetColCount(4);
+        grid->SetRowCount(20'000);
+        grid->SetCells(3, 19'999, "last");
+        grid->SetCells(0, 1, "first");
+        grid->SetRow(7);
+        {
+            AddressSpaceCap cap(64ull << 20);
+            EXPECT_THROW(c.rows ? grid->SetRowCount(c.count) : grid->SetColCount(c.count),
+                         std::bad_alloc)
+                << c.rows << " " << c.count;
+        }
+        EXPECT_EQ(grid->ColCount(), 4) << c.rows << " " << c.count;
+        EXPECT_EQ(grid->RowCount(), 20'000) << c.rows << " " << c.count;
+        EXPECT_EQ(grid->Cells(3, 19'999), "last");
+        EXPECT_EQ(grid->Cells(0, 1), "first");
+        EXPECT_EQ(grid->Row(), 7);
+        grid->SetCells(3, 19'999, "again"); // every counted cell is there
+        EXPECT_EQ(grid->Cells(3, 19'999), "again");
+        grid->SetRowCount(20'001);
+        EXPECT_EQ(grid->Cells(3, 20'000), "");
+    }
 }
 
 TEST_F(Controls, CanvasRecordsOperationsWithTheirPenBrushAndFont) {

@@ -3,16 +3,16 @@
 #include <vector>
 
 #include "fem/kernel/element.h"
-#include "fem/mesh_fixture.h"
 #include "results/internal_forces.h"
 #include "support/app_fixture.h"
+#include "support/mesh_fixture.h"
 
-using namespace mesh_fixture;
+using namespace builders;
 
 namespace {
 
 void SizeResults(int32_t nodes) {
-    NNOS = nodes;
+    Form1->model.NNOS = nodes;
     Form1->CarregaMatrizes(nullptr);
 }
 
@@ -25,22 +25,22 @@ struct Split {
 Split SplitOf(const std::vector<double>& contributions) {
     SizeResults(1);
     NodalCounts counts;
-    prepare_sign_lists(counts, 1);
+    prepare_sign_lists(Form1->results, counts, 1);
     for (int32_t I = 0; I < int32_t(contributions.size()); ++I) {
         const double strains[5] = {0, 0, 0, 0, 0};
         const double forces[5] = {0, 0, 0, contributions[I], contributions[I]};
-        add_node_contribution(counts, 0, I, strains, forces);
+        add_node_contribution(Form1->results, counts, 0, I, strains, forces);
     }
-    average_nodal_results(counts, 1);
-    cut_sign_lists(counts);
-    EXPECT_EQ(VNDIS0, VNDIS1);
-    EXPECT_EQ(VNO0, VNO1);
-    EXPECT_EQ(VELEM0, VELEM1);
-    for (int32_t node : VNO0)
+    average_nodal_results(Form1->results, counts, 1);
+    cut_sign_lists(Form1->results, counts);
+    EXPECT_EQ(Form1->results.VNDIS0, Form1->results.VNDIS1);
+    EXPECT_EQ(Form1->results.VNO0, Form1->results.VNO1);
+    EXPECT_EQ(Form1->results.VELEM0, Form1->results.VELEM1);
+    for (int32_t node : Form1->results.VNO0)
         EXPECT_EQ(node, 0);
-    EXPECT_EQ(VQT[0], VQT[1]);
-    EXPECT_EQ(VQTD[0], VQTD[1]);
-    return {VQT[0], VQTD[0], VELEM0};
+    EXPECT_EQ(Form1->results.VQT[0], Form1->results.VQT[1]);
+    EXPECT_EQ(Form1->results.VQTD[0], Form1->results.VQTD[1]);
+    return {Form1->results.VQT[0], Form1->results.VQTD[0], Form1->results.VELEM0};
 }
 
 } // namespace
@@ -82,48 +82,48 @@ TEST_F(NodalAverages, ShearSignSplit) {
 TEST_F(NodalAverages, ComponentsSplitIndependently) {
     SizeResults(2);
     NodalCounts counts;
-    prepare_sign_lists(counts, 2);
+    prepare_sign_lists(Form1->results, counts, 2);
     const double strains[5] = {0, 0, 0, 0, 0};
     const double f0[5] = {0, 0, 0, 1, 1}, f1[5] = {0, 0, 0, -1, 2}, f2[5] = {0, 0, 0, 3, -4};
-    add_node_contribution(counts, 1, 0, strains, f0);
-    add_node_contribution(counts, 1, 1, strains, f1);
-    add_node_contribution(counts, 1, 2, strains, f2);
-    average_nodal_results(counts, 2);
-    cut_sign_lists(counts);
-    EXPECT_EQ(VQT[2], 2); // (1 + 3) / 2
-    EXPECT_EQ(VQTD[2], -1);
-    EXPECT_EQ(VQT[3], 1.5); // (1 + 2) / 2
-    EXPECT_EQ(VQTD[3], -4);
-    EXPECT_EQ(VNO0, (TVetorI{1}));
-    EXPECT_EQ(VELEM0, (TVetorI{1}));
-    EXPECT_EQ(VNO1, (TVetorI{1}));
-    EXPECT_EQ(VELEM1, (TVetorI{2}));
+    add_node_contribution(Form1->results, counts, 1, 0, strains, f0);
+    add_node_contribution(Form1->results, counts, 1, 1, strains, f1);
+    add_node_contribution(Form1->results, counts, 1, 2, strains, f2);
+    average_nodal_results(Form1->results, counts, 2);
+    cut_sign_lists(Form1->results, counts);
+    EXPECT_EQ(Form1->results.VQT[2], 2); // (1 + 3) / 2
+    EXPECT_EQ(Form1->results.VQTD[2], -1);
+    EXPECT_EQ(Form1->results.VQT[3], 1.5); // (1 + 2) / 2
+    EXPECT_EQ(Form1->results.VQTD[3], -4);
+    EXPECT_EQ(Form1->results.VNO0, (TVetorI{1}));
+    EXPECT_EQ(Form1->results.VELEM0, (TVetorI{1}));
+    EXPECT_EQ(Form1->results.VNO1, (TVetorI{1}));
+    EXPECT_EQ(Form1->results.VELEM1, (TVetorI{2}));
 }
 
 // Every opposite-sign contribution is kept, also beyond NNOS of them.
 TEST_F(NodalAverages, SignListsGrowBeyondTheNodeCount) {
     SizeResults(2);
     NodalCounts counts;
-    prepare_sign_lists(counts, 2);
+    prepare_sign_lists(Form1->results, counts, 2);
     const double strains[5] = {0, 0, 0, 0, 0};
     int32_t element = 0;
     for (int32_t m = 0; m < 2; ++m) {
         const double first[5] = {0, 0, 0, 1, 1};
-        add_node_contribution(counts, m, element++, strains, first);
+        add_node_contribution(Form1->results, counts, m, element++, strains, first);
         for (int k = 0; k < 40; ++k) {
             const double opposite[5] = {0, 0, 0, -1e-9, 1e-9};
-            add_node_contribution(counts, m, element++, strains, opposite);
+            add_node_contribution(Form1->results, counts, m, element++, strains, opposite);
         }
     }
-    cut_sign_lists(counts);
-    ASSERT_EQ(VNDIS0, 80);
-    EXPECT_EQ(VNDIS1, 0);
-    ASSERT_EQ(VNO0.size(), 80u);
-    ASSERT_EQ(VELEM0.size(), 80u);
-    EXPECT_TRUE(VNO1.empty() && VELEM1.empty());
+    cut_sign_lists(Form1->results, counts);
+    ASSERT_EQ(Form1->results.VNDIS0, 80);
+    EXPECT_EQ(Form1->results.VNDIS1, 0);
+    ASSERT_EQ(Form1->results.VNO0.size(), 80u);
+    ASSERT_EQ(Form1->results.VELEM0.size(), 80u);
+    EXPECT_TRUE(Form1->results.VNO1.empty() && Form1->results.VELEM1.empty());
     for (int k = 0; k < 80; ++k) {
-        EXPECT_EQ(VNO0[k], k / 40);
-        EXPECT_EQ(VELEM0[k], k + 1 + k / 40);
+        EXPECT_EQ(Form1->results.VNO0[k], k / 40);
+        EXPECT_EQ(Form1->results.VELEM0[k], k + 1 + k / 40);
     }
 }
 
@@ -131,12 +131,14 @@ TEST_F(NodalAverages, SignListsGrowBeyondTheNodeCount) {
 TEST_F(NodalAverages, NodeWithoutElementsGivesNaN) {
     SizeResults(1);
     NodalCounts counts;
-    prepare_sign_lists(counts, 1);
-    average_nodal_results(counts, 1);
-    for (double v : {VKT[0], VKT[1], VKT[2], VMT[0], VMT[2], VGT[0], VGT[1], VQT[0], VQT[1]})
+    prepare_sign_lists(Form1->results, counts, 1);
+    average_nodal_results(Form1->results, counts, 1);
+    for (double v : {Form1->results.VKT[0], Form1->results.VKT[1], Form1->results.VKT[2],
+                     Form1->results.VMT[0], Form1->results.VMT[2], Form1->results.VGT[0],
+                     Form1->results.VGT[1], Form1->results.VQT[0], Form1->results.VQT[1]})
         EXPECT_TRUE(std::isnan(v));
-    EXPECT_EQ(VQTD[0], 0);
-    EXPECT_EQ(VQTD[1], 0);
+    EXPECT_EQ(Form1->results.VQTD[0], 0);
+    EXPECT_EQ(Form1->results.VQTD[1], 0);
 }
 
 // At a node shared by elements of different thickness and material, the
@@ -144,45 +146,50 @@ TEST_F(NodalAverages, NodeWithoutElementsGivesNaN) {
 // of each element's own moments (not the material law on the mean).
 TEST_F(NodalAverages, MeansOfElementsWithDifferentMaterials) {
     SetMesh({{0, 0}, {1, 0}, {2.5, 0}, {0, 1}, {1, 1}, {2.5, 1.2}}, {{0, 1, 4, 3}, {1, 2, 5, 4}});
-    H = {0.2, 0.5};
-    E = {3e4, 2e5};
-    NI = {0.2, 0.3};
+    Form1->model.H = {0.2, 0.5};
+    Form1->model.E = {3e4, 2e5};
+    Form1->model.NI = {0.2, 0.3};
     SizeResults(6);
     for (int m = 0; m < 6; ++m) {
-        const double x = NOS[m][0], y = NOS[m][1];
-        DZ[m] = 1e-3 * (x * x + 2 * x * y - y * y);
-        RX[m] = 1e-3 * (2 * x - 2 * y) + 1e-4 * x;
-        RY[m] = -1e-3 * (2 * x + 2 * y) + 2e-4 * y;
+        const double x = Form1->model.NOS[m][0], y = Form1->model.NOS[m][1];
+        Form1->results.DZ[m] = 1e-3 * (x * x + 2 * x * y - y * y);
+        Form1->results.RX[m] = 1e-3 * (2 * x - 2 * y) + 1e-4 * x;
+        Form1->results.RY[m] = -1e-3 * (2 * x + 2 * y) + 2e-4 * y;
     }
     NodalCounts counts;
-    prepare_sign_lists(counts, NNOS);
-    element_internal_forces(counts, 4, nullptr, nullptr);
-    average_nodal_results(counts, NNOS);
+    prepare_sign_lists(Form1->results, counts, Form1->model.NNOS);
+    element_internal_forces(Form1->results, counts, Form1->model, 4, nullptr, nullptr);
+    average_nodal_results(Form1->results, counts, Form1->model.NNOS);
 
     TMatriz strains[2], forces[2];
     for (int I = 0; I < 2; ++I) {
         TVetorE VW, COORDX, COORDY;
         for (int J = 0; J < 4; ++J)
-            VW.insert(VW.end(), {DZ[ELEM[I][J]], RX[ELEM[I][J]], RY[ELEM[I][J]]});
-        element_coordinates(COORDX, COORDY, NOS, ELEM[I], 4);
-        element_node_results(strains[I], forces[I], VW, COORDX, COORDY, 4, E[I], NI[I], H[I],
-                             KAPPA);
+            VW.insert(VW.end(), {Form1->results.DZ[Form1->model.ELEM[I][J]],
+                                 Form1->results.RX[Form1->model.ELEM[I][J]],
+                                 Form1->results.RY[Form1->model.ELEM[I][J]]});
+        element_coordinates(COORDX, COORDY, Form1->model.NOS, Form1->model.ELEM[I], 4);
+        element_node_results(strains[I], forces[I], VW, COORDX, COORDY, 4, Form1->model.E[I],
+                             Form1->model.NI[I], Form1->model.H[I], Form1->model.KAPPA);
     }
     // Node 1 is local node 1 of element 0 and local node 0 of element 1.
     for (int k = 0; k < 3; ++k) {
-        EXPECT_DOUBLE_EQ(VKT[3 + k], (strains[0][1][k] + strains[1][0][k]) / 2);
-        EXPECT_DOUBLE_EQ(VMT[3 + k], (forces[0][1][k] + forces[1][0][k]) / 2);
+        EXPECT_DOUBLE_EQ(Form1->results.VKT[3 + k], (strains[0][1][k] + strains[1][0][k]) / 2);
+        EXPECT_DOUBLE_EQ(Form1->results.VMT[3 + k], (forces[0][1][k] + forces[1][0][k]) / 2);
     }
     for (int k = 0; k < 2; ++k)
-        EXPECT_DOUBLE_EQ(VGT[2 + k], (strains[0][1][3 + k] + strains[1][0][3 + k]) / 2);
+        EXPECT_DOUBLE_EQ(Form1->results.VGT[2 + k],
+                         (strains[0][1][3 + k] + strains[1][0][3 + k]) / 2);
     // Node 0 belongs to element 0 only.
     for (int k = 0; k < 3; ++k)
-        EXPECT_EQ(VMT[k], forces[0][0][k]);
-    EXPECT_EQ(VQT[0], forces[0][0][3]);
-    EXPECT_EQ(VQTD[0], 0);
+        EXPECT_EQ(Form1->results.VMT[k], forces[0][0][k]);
+    EXPECT_EQ(Form1->results.VQT[0], forces[0][0][3]);
+    EXPECT_EQ(Form1->results.VQTD[0], 0);
     // The moment is not the material law applied to the mean curvature.
     const double D0 = 3e4 * std::pow(0.2, 3) / (12 * (1 - 0.04));
-    EXPECT_GT(std::fabs(VMT[3] + D0 * (VKT[3] + 0.2 * VKT[4])), 1e-6 * std::fabs(VMT[3]));
+    EXPECT_GT(std::fabs(Form1->results.VMT[3] +
+                        D0 * (Form1->results.VKT[3] + 0.2 * Form1->results.VKT[4])),
+              1e-6 * std::fabs(Form1->results.VMT[3]));
 }
 
 // The quadratic element's mid-side nodes are visited by the one or two
@@ -205,10 +212,11 @@ TEST_F(NodalAverages, QuadraticMidSideNodesVisitedByOneOrTwoElements) {
             {{0, 1, 4, 3, 6, 8, 10, 12}, {1, 2, 5, 4, 7, 9, 11, 8}}, 0.2, 3e4, 0.2);
     SizeResults(13);
     for (int m = 0; m < 13; ++m)
-        DZ[m] = 1e-3 * NOS[m][0] * NOS[m][0], RY[m] = -2e-3 * NOS[m][0];
+        Form1->results.DZ[m] = 1e-3 * Form1->model.NOS[m][0] * Form1->model.NOS[m][0],
+        Form1->results.RY[m] = -2e-3 * Form1->model.NOS[m][0];
     NodalCounts counts;
-    prepare_sign_lists(counts, NNOS);
-    element_internal_forces(counts, 8, nullptr, nullptr);
+    prepare_sign_lists(Form1->results, counts, Form1->model.NNOS);
+    element_internal_forces(Form1->results, counts, Form1->model, 8, nullptr, nullptr);
     const std::vector<int32_t> visits = {1, 2, 1, 1, 2, 1, 1, 1, 2, 1, 1, 1, 1};
     EXPECT_EQ(counts.VMQKG, visits);
     for (int m = 0; m < 13; ++m)

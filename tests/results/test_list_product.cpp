@@ -7,19 +7,17 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "fem/plate_model.h"
 #include "numerics/cg_solver.h"
 #include "numerics/list_product.h"
 #include "support/app_fixture.h"
+#include "support/builders.h"
 
-using namespace plate_model;
+using namespace builders;
 
 namespace {
 
@@ -32,20 +30,24 @@ namespace {
 void TwoSlabPlate(bool quadratic) {
     const int div = quadratic ? 8 : 16;
     UseQuadratic(quadratic);
-    AddRectangle(4, 3, div, div, 0.2);
-    AddSlab(4, 0, 8, 0, 8, 3, 4, 3, div, div, 0.25);
-    MaterialForSlab(0, "3E7", "0.2");
-    MaterialForSlab(1, "2.5E7", "0.2");
+    InsertRectangle(0, 0, 4, 3, div, div, 0.2);
+    InsertSlab(4, 0, 8, 0, 8, 3, 4, 3, div, div, 0.25);
+    MaterialOfSlab(0, "3E7", "0.2");
+    MaterialOfSlab(1, "2.5E7", "0.2");
     HardSimpleSupport();
-    SupportSide(1, 1, true, false, false);
-    DistributedLoad(0, NELEM - 1, "10");
+    SupportOnSide(1, kP2P3, true, false, false);
+    SpreadLoads(0, Form1->model.NELEM - 1, "10");
     SetTolerance("1E-10");
     RunPlate();
-    ASSERT_GT(static_cast<std::size_t>(NNULL), ListProduct::threaded_entries);
+    ASSERT_GT(static_cast<std::size_t>(Form1->model.NNULL), ListProduct::threaded_entries);
+}
+
+const PlateModel& Model() {
+    return Form1->model;
 }
 
 int32_t Unknowns() {
-    return 3 * NNOS;
+    return 3 * Model().NNOS;
 }
 
 // Equal bits, or both NaN (a NaN's payload depends on which operand the
@@ -91,8 +93,9 @@ std::vector<TVetorE> Vectors(std::size_t n) {
 }
 
 TVetorE Multvs(const TVetorE& x) {
+    const PlateModel& m = Model();
     TVetorE y(x.size());
-    MULTVS(y, KTL, KTC, KTV, x, Unknowns(), NNULL);
+    MULTVS(y, m.KTL, m.KTC, m.KTV, x, Unknowns(), m.NNULL);
     return y;
 }
 
@@ -100,10 +103,11 @@ TVetorE Multvs(const TVetorE& x) {
 // reference the solver must meet bit for bit. ERRO of every iteration goes
 // to `erro`.
 TVetorE ReferenceSolve(const TVetorE& Y, double PRECISAO, std::vector<double>& erro) {
+    const PlateModel& m = Model();
     const std::size_t n = Y.size();
     TVetorE X(n, 1e-20), MMV(n, 1.0), RK, ZK(n), DK(n);
-    for (std::size_t j = 0; j < static_cast<std::size_t>(NNULL); ++j)
-        if (KTL[j] == KTC[j] && KTV[j] != 0) MMV[KTC[j]] = KTV[j];
+    for (std::size_t j = 0; j < static_cast<std::size_t>(m.NNULL); ++j)
+        if (m.KTL[j] == m.KTC[j] && m.KTV[j] != 0) MMV[m.KTC[j]] = m.KTV[j];
     RK = Multvs(X);
     for (std::size_t i = 0; i < n; ++i) {
         RK[i] = Y[i] - RK[i];
@@ -141,15 +145,16 @@ TVetorE ReferenceSolve(const TVetorE& Y, double PRECISAO, std::vector<double>& e
     return X;
 }
 
-// The iteration lines of the solver report.
-std::vector<std::string> IterationLines() {
-    std::ifstream f(SOLVER_REPORT_FILE, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-    const std::string prefix = "Iteração ";
-    std::vector<std::string> lines;
-    for (std::size_t p = 0, e; (e = bytes.find("\r\n", p)) != std::string::npos; p = e + 2)
-        if (bytes.compare(p, prefix.size(), prefix) == 0) lines.push_back(bytes.substr(p, e - p));
-    return lines;
+// SOLVEGRADCONJ on the model's list; its iteration lines go to `lines`.
+TVetorE Solve(const TVetorE& Y, double PRECISAO, std::vector<std::string>& lines) {
+    const PlateModel& m = Model();
+    TVetorE X(static_cast<std::size_t>(Unknowns()));
+    lines.clear();
+    SOLVEGRADCONJ(X, m.KTL, m.KTC, m.KTV, Y, Unknowns(), m.NNULL, PRECISAO,
+                  [&lines](const std::string& line) {
+                      if (line.rfind("Iteração ", 0) == 0) lines.push_back(line);
+                  });
+    return X;
 }
 
 std::vector<std::string> LinesOf(const std::vector<double>& erro) {
@@ -176,13 +181,14 @@ TEST_P(ListProductTest, ProductIsMultvsBitForBitOnAnyNumberOfThreads) {
         want.push_back(Multvs(x));
     // 13 bands on a team of fewer threads: a thread takes several bands.
     for (int32_t threads : {1, 2, 3, 8, 13}) {
-        const ListProduct product(KTL.data(), KTC.data(), KTV.data(), n, NNULL, threads);
+        const PlateModel& m = Model();
+        const ListProduct product(m.KTL.data(), m.KTC.data(), m.KTV.data(), n, m.NNULL, threads);
         ASSERT_TRUE(product.grouped()) << threads;
         EXPECT_EQ(product.nodes_per_element(), GetParam() ? 8 : 4);
         EXPECT_EQ(product.bands(), threads);
         // The form beside the list: a few bytes a slot of 9n entries, under
         // 2 % of the list's 16 bytes an entry even on this small mesh.
-        EXPECT_LT(product.extra_bytes(), 16u * NNULL / 50);
+        EXPECT_LT(product.extra_bytes(), 16u * m.NNULL / 50);
         for (std::size_t k = 0; k < xs.size(); ++k) {
             TVetorE y(n, 7.0);
             product.apply(y.data(), xs[k].data());
@@ -226,8 +232,8 @@ TEST_P(ListProductTest, OtherShapesFallBackToTheListPass) {
          }},
     };
     for (const Shape& s : shapes) {
-        TVetorI L = KTL, C = KTC;
-        TVetorE V = KTV;
+        TVetorI L = Model().KTL, C = Model().KTC;
+        TVetorE V = Model().KTV;
         s.change(L, C, V);
         const int32_t lins = static_cast<int32_t>(L.size());
         TVetorE want(n);
@@ -243,11 +249,10 @@ TEST_P(ListProductTest, OtherShapesFallBackToTheListPass) {
 TEST_P(ListProductTest, SolverIsTheIterationOnMultvsBitForBit) {
     for (double tolerance : {1e-6, 1e-12}) {
         std::vector<double> erro;
-        const TVetorE want = ReferenceSolve(PZ, tolerance, erro);
-        TVetorE X(PZ.size());
-        SOLVEGRADCONJ(X, KTL, KTC, KTV, PZ, Unknowns(), NNULL, tolerance);
-        ExpectSame(X, want, "X");
-        EXPECT_EQ(IterationLines(), LinesOf(erro)) << tolerance;
+        const TVetorE want = ReferenceSolve(Model().PZ, tolerance, erro);
+        std::vector<std::string> lines;
+        ExpectSame(Solve(Model().PZ, tolerance, lines), want, "X");
+        EXPECT_EQ(lines, LinesOf(erro)) << tolerance;
         EXPECT_GT(erro.size(), 20u);
     }
 }
@@ -262,7 +267,8 @@ TEST_P(ListProductTest, RowsSolvedTogetherAreEachTheirOwnSolve) {
         row[3 * static_cast<std::size_t>(node) + component] = value;
         return row;
     };
-    TVetorE scaled = PZ;
+    const PlateModel& m = Model();
+    TVetorE scaled = m.PZ;
     for (double& v : scaled)
         v *= -3;
     const int inner = NodeAt(2, 1.5), other = NodeAt(6, 0.75);
@@ -270,20 +276,19 @@ TEST_P(ListProductTest, RowsSolvedTogetherAreEachTheirOwnSolve) {
     ASSERT_GE(other, 0);
     TVetorE short_row = unit(inner, 0, 1);
     short_row.resize(n / 2); // padded with zeros
-    const TMatriz Y = {PZ,     unit(inner, 0, 1), unit(other, 1, 2.5), TVetorE(n, 0.0),
+    const TMatriz Y = {m.PZ,   unit(inner, 0, 1), unit(other, 1, 2.5), TVetorE(n, 0.0),
                        scaled, short_row};
 
     TMatriz X;
     std::vector<SolveLog> logs;
-    solve_rows(X, KTL, KTC, KTV, Y, Unknowns(), NNULL, 1e-8, logs);
+    solve_rows(X, m.KTL, m.KTC, m.KTV, Y, Unknowns(), m.NNULL, 1e-8, logs);
     ASSERT_EQ(X.size(), Y.size());
     ASSERT_EQ(logs.size(), Y.size());
     std::vector<int64_t> counts;
     for (std::size_t r = 0; r < Y.size(); ++r) {
-        TVetorE alone(n);
-        SOLVEGRADCONJ(alone, KTL, KTC, KTV, Y[r], Unknowns(), NNULL, 1e-8);
-        ExpectSame(X[r], alone, "row " + std::to_string(r));
-        EXPECT_EQ(LinesOf(logs[r].erro), IterationLines()) << "row " << r;
+        std::vector<std::string> lines;
+        ExpectSame(X[r], Solve(Y[r], 1e-8, lines), "row " + std::to_string(r));
+        EXPECT_EQ(LinesOf(logs[r].erro), lines) << "row " << r;
         EXPECT_EQ(logs[r].iterations, static_cast<int64_t>(logs[r].erro.size()));
         EXPECT_FALSE(logs[r].capped);
         counts.push_back(logs[r].iterations);
@@ -293,12 +298,12 @@ TEST_P(ListProductTest, RowsSolvedTogetherAreEachTheirOwnSolve) {
     // The solutions may replace the rows.
     TMatriz same = Y;
     std::vector<SolveLog> same_logs;
-    solve_rows(same, KTL, KTC, KTV, same, Unknowns(), NNULL, 1e-8, same_logs);
+    solve_rows(same, m.KTL, m.KTC, m.KTV, same, Unknowns(), m.NNULL, 1e-8, same_logs);
     for (std::size_t r = 0; r < Y.size(); ++r)
         ExpectSame(same[r], X[r], "in place, row " + std::to_string(r));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, ListProductTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Quadratic" : "Linear"; });
+                         [](const auto& p) { return p.param ? "Quadratic" : "Linear"; });
 
 } // namespace

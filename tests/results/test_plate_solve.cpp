@@ -3,19 +3,19 @@
 #include <cmath>
 #include <string>
 
-#include "fem/plate_model.h"
 #include "support/app_fixture.h"
+#include "support/builders.h"
 
-using namespace plate_model;
+using namespace builders;
 
 namespace {
 
 // A 4 x 4 plate with its side P4P1 (x = 0) clamped, uniform load.
 void Cantilever(int div, const std::string& tolerance = "1E-10") {
-    AddRectangle(8, 4, div, div, 0.2);
-    MaterialForSlab(0, "3E7", "0.3");
-    SupportSide(0, 3, true, true, true);
-    DistributedLoad(0, NELEM - 1, "10");
+    InsertRectangle(0, 0, 8, 4, div, div, 0.2);
+    MaterialOfSlab(0, "3E7", "0.3");
+    SupportOnSide(0, 3, true, true, true);
+    SpreadLoads(0, Form1->model.NELEM - 1, "10");
     SetTolerance(tolerance);
 }
 
@@ -29,16 +29,16 @@ TEST_F(PlateSolve, SupportsKeepTheStartValue) {
     UseTempDir();
     Cantilever(4);
     RunPlate();
-    for (int m = 0; m < NNOS; ++m) {
-        if (NOS[m][0] == 0) {
-            EXPECT_EQ(DZ[m], 1e-20) << m;
-            EXPECT_EQ(RX[m], 1e-20) << m;
-            EXPECT_EQ(RY[m], 1e-20) << m;
+    for (int m = 0; m < Form1->model.NNOS; ++m) {
+        if (Form1->model.NOS[m][0] == 0) {
+            EXPECT_EQ(Form1->results.DZ[m], 1e-20) << m;
+            EXPECT_EQ(Form1->results.RX[m], 1e-20) << m;
+            EXPECT_EQ(Form1->results.RY[m], 1e-20) << m;
         } else {
-            EXPECT_GT(DZ[m], 1e-6) << m;
+            EXPECT_GT(Form1->results.DZ[m], 1e-6) << m;
         }
     }
-    EXPECT_TRUE(RES.empty());
+    EXPECT_TRUE(Form1->results.RES.empty());
 }
 
 // A tolerance of 1 or more runs no iteration.
@@ -46,11 +46,11 @@ TEST_F(PlateSolve, ToleranceOfOneLeavesTheStartVector) {
     UseTempDir();
     Cantilever(4, "1");
     RunPlate();
-    ASSERT_EQ(DZ.size(), std::size_t(NNOS));
-    for (int m = 0; m < NNOS; ++m) {
-        EXPECT_EQ(DZ[m], 1e-20);
-        EXPECT_EQ(RX[m], 1e-20);
-        EXPECT_EQ(RY[m], 1e-20);
+    ASSERT_EQ(Form1->results.DZ.size(), std::size_t(Form1->model.NNOS));
+    for (int m = 0; m < Form1->model.NNOS; ++m) {
+        EXPECT_EQ(Form1->results.DZ[m], 1e-20);
+        EXPECT_EQ(Form1->results.RX[m], 1e-20);
+        EXPECT_EQ(Form1->results.RY[m], 1e-20);
     }
 }
 
@@ -65,36 +65,36 @@ TEST_F(PlateSolve, SecondRunReplacesEverything) {
     Form5->btLimpar->Click();
     Form6->btLimparDistribuida->Click();
     Cantilever(2);
-    RES.assign(999, 1.0); // an influence surface of an earlier run
+    Form1->results.RES.assign(999, 1.0); // an influence surface of an earlier run
     RunPlate();
-    ASSERT_EQ(NNOS, 9);
-    EXPECT_EQ(DZ.size(), 9u);
-    EXPECT_EQ(RX.size(), 9u);
-    EXPECT_EQ(RY.size(), 9u);
-    EXPECT_EQ(VKT.size(), 27u);
-    EXPECT_EQ(VMT.size(), 27u);
-    EXPECT_EQ(VGT.size(), 18u);
-    EXPECT_EQ(VQT.size(), 18u);
-    EXPECT_EQ(VQTD.size(), 18u);
-    EXPECT_EQ(VNO0.size(), std::size_t(VNDIS0));
-    EXPECT_EQ(VELEM0.size(), std::size_t(VNDIS0));
-    EXPECT_EQ(VNO1.size(), std::size_t(VNDIS1));
-    EXPECT_EQ(VELEM1.size(), std::size_t(VNDIS1));
-    EXPECT_TRUE(RES.empty());
-    EXPECT_EQ(PZ.size(), 27u);
-    EXPECT_EQ(NNULL, 4 * 144);
+    ASSERT_EQ(Form1->model.NNOS, 9);
+    EXPECT_EQ(Form1->results.DZ.size(), 9u);
+    EXPECT_EQ(Form1->results.RX.size(), 9u);
+    EXPECT_EQ(Form1->results.RY.size(), 9u);
+    EXPECT_EQ(Form1->results.VKT.size(), 27u);
+    EXPECT_EQ(Form1->results.VMT.size(), 27u);
+    EXPECT_EQ(Form1->results.VGT.size(), 18u);
+    EXPECT_EQ(Form1->results.VQT.size(), 18u);
+    EXPECT_EQ(Form1->results.VQTD.size(), 18u);
+    EXPECT_EQ(Form1->results.VNO0.size(), std::size_t(Form1->results.VNDIS0));
+    EXPECT_EQ(Form1->results.VELEM0.size(), std::size_t(Form1->results.VNDIS0));
+    EXPECT_EQ(Form1->results.VNO1.size(), std::size_t(Form1->results.VNDIS1));
+    EXPECT_EQ(Form1->results.VELEM1.size(), std::size_t(Form1->results.VNDIS1));
+    EXPECT_TRUE(Form1->results.RES.empty());
+    EXPECT_EQ(Form1->model.PZ.size(), 27u);
+    EXPECT_EQ(Form1->model.NNULL, 4 * 144);
 }
 
 TEST_F(PlateSolve, CarregaMatrizesSizesAndZeroes) {
-    NNOS = 3;
-    VMT.assign(100, 7.0);
-    DZ.assign(1, 7.0);
+    Form1->model.NNOS = 3;
+    Form1->results.VMT.assign(100, 7.0);
+    Form1->results.DZ.assign(1, 7.0);
     Form1->CarregaMatrizes(nullptr);
-    for (TVetorE* a : {&DZ, &RX, &RY})
+    for (TVetorE* a : {&Form1->results.DZ, &Form1->results.RX, &Form1->results.RY})
         EXPECT_EQ(*a, TVetorE(3, 0.0));
-    for (TVetorE* a : {&VKT, &VMT})
+    for (TVetorE* a : {&Form1->results.VKT, &Form1->results.VMT})
         EXPECT_EQ(*a, TVetorE(9, 0.0));
-    for (TVetorE* a : {&VGT, &VQT, &VQTD})
+    for (TVetorE* a : {&Form1->results.VGT, &Form1->results.VQT, &Form1->results.VQTD})
         EXPECT_EQ(*a, TVetorE(6, 0.0));
 }
 
@@ -118,9 +118,9 @@ TEST_F(PlateSolve, CantileverStripAgreesWithStatics) {
         // Beam theory with the plate modulus: w = q L^4 / (8 D) at the tip,
         // M = -q (L - x)^2 / 2 and Q = q (L - x) per unit width at x.
         const double D = 3e7 * 0.008 / (12 * (1 - 0.09));
-        EXPECT_NEAR(DZ[tip] / (10 * std::pow(8, 4) / (8 * D)), 1, 0.05);
-        EXPECT_NEAR(VMT[3 * middle] / (-10 * 16 / 2.0), 1, 0.05);
-        EXPECT_NEAR(VQT[2 * middle] / (10 * 4.0), 1, 0.15);
-        EXPECT_EQ(VQTD[2 * middle], 0);
+        EXPECT_NEAR(Form1->results.DZ[tip] / (10 * std::pow(8, 4) / (8 * D)), 1, 0.05);
+        EXPECT_NEAR(Form1->results.VMT[3 * middle] / (-10 * 16 / 2.0), 1, 0.05);
+        EXPECT_NEAR(Form1->results.VQT[2 * middle] / (10 * 4.0), 1, 0.15);
+        EXPECT_EQ(Form1->results.VQTD[2 * middle], 0);
     }
 }

@@ -10,43 +10,18 @@
 
 #include <unistd.h>
 
-#include "fem/plate_model.h"
 #include "results/result_files.h"
 #include "support/app_fixture.h"
+#include "support/builders.h"
+#include "support/files.h"
 
-using namespace plate_model;
+using namespace builders;
 
 namespace {
 
 const char* const kNodal = "Parâmetros Nodais.txt";
 const char* const kStrains = "Deformações.txt";
 const char* const kForces = "Esforços.txt";
-
-std::string ReadBytes(const std::string& name) {
-    std::ifstream f(name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// The lines of a file whose every line, the last included, ends in CR LF.
-std::vector<std::string> CrLfLines(const std::string& name) {
-    const std::string bytes = ReadBytes(name);
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        const std::size_t end = bytes.find("\r\n", start);
-        EXPECT_NE(end, std::string::npos) << name << ": last line without CR LF";
-        if (end == std::string::npos) break;
-        lines.push_back(bytes.substr(start, end - start));
-        start = end + 2;
-    }
-    for (const std::string& l : lines) {
-        EXPECT_EQ(l.find('\n'), std::string::npos) << name;
-        EXPECT_EQ(l.find('\r'), std::string::npos) << name;
-    }
-    return lines;
-}
 
 // Code points of a UTF-8 text.
 std::size_t Characters(const std::string& s) {
@@ -84,12 +59,12 @@ int OpenFilesHere() {
 // P2P3 (x = a), loaded by g and a point load.
 void SmallPlate(bool quadratic) {
     UseQuadratic(quadratic);
-    AddRectangle(10, 6, 2, 2, 0.2);
-    MaterialForSlab(0, "3E7", "0.2");
-    SupportSide(0, 3, true, true, true);
-    SupportSide(0, 1, true, false, false);
-    DistributedLoad(0, NELEM - 1, "10");
-    PointLoad(NodeAt(5, 3), NodeAt(5, 3), "-4", "1", "2");
+    InsertRectangle(0, 0, 10, 6, 2, 2, 0.2);
+    MaterialOfSlab(0, "3E7", "0.2");
+    SupportOnSide(0, 3, true, true, true);
+    SupportOnSide(0, 1, true, false, false);
+    SpreadLoads(0, Form1->model.NELEM - 1, "10");
+    PointLoads(NodeAt(5, 3), NodeAt(5, 3), "-4", "1", "2");
 }
 
 } // namespace
@@ -143,18 +118,18 @@ TEST_F(ResultFiles, FilesOfARun) {
         RunPlate();
         const int n = quadratic ? 8 : 4;
 
-        const std::vector<std::string> nodal = CrLfLines(kNodal);
-        ASSERT_EQ(nodal.size(), std::size_t(1 + NNOS));
+        const std::vector<std::string> nodal = CrLfLines(ReadBytes(kNodal));
+        ASSERT_EQ(nodal.size(), std::size_t(1 + Form1->model.NNOS));
         EXPECT_EQ(nodal[0], nodal_results_header());
-        for (int node = 0; node < NNOS; ++node) {
+        for (int node = 0; node < Form1->model.NNOS; ++node) {
             const std::string& line = nodal[1 + node];
             const std::string number = std::to_string(node);
             ASSERT_EQ(line.substr(0, number.size()), number);
             const std::vector<double> v = Numbers(line, number.size(), 3);
             // 17 significant digits give the double back exactly.
-            EXPECT_EQ(v[0], DZ[node]);
-            EXPECT_EQ(v[1], RX[node]);
-            EXPECT_EQ(v[2], RY[node]);
+            EXPECT_EQ(v[0], Form1->results.DZ[node]);
+            EXPECT_EQ(v[1], Form1->results.RX[node]);
+            EXPECT_EQ(v[2], Form1->results.RY[node]);
         }
         // Node 0 lies on the clamped side: the solver's start value, not 0.
         const std::string start_value = "      9.9999999999999995E-021";
@@ -162,16 +137,16 @@ TEST_F(ResultFiles, FilesOfARun) {
 
         for (const char* name : {kStrains, kForces}) {
             SCOPED_TRACE(name);
-            const std::vector<std::string> lines = CrLfLines(name);
-            ASSERT_EQ(lines.size(), std::size_t(1 + NELEM * (1 + n)));
+            const std::vector<std::string> lines = CrLfLines(ReadBytes(name));
+            ASSERT_EQ(lines.size(), std::size_t(1 + Form1->model.NELEM * (1 + n)));
             EXPECT_EQ(lines[0],
                       name == kStrains ? element_strains_header() : element_forces_header());
-            for (int I = 0; I < NELEM; ++I) {
+            for (int I = 0; I < Form1->model.NELEM; ++I) {
                 EXPECT_EQ(lines[1 + I * (1 + n)], "");
                 for (int J = 0; J < n; ++J) {
                     const std::string& line = lines[2 + I * (1 + n) + J];
                     const std::string head =
-                        std::to_string(I) + "           " + std::to_string(ELEM[I][J]);
+                        std::to_string(I) + "           " + std::to_string(Form1->model.ELEM[I][J]);
                     ASSERT_EQ(line.substr(0, head.size()), head);
                     Numbers(line, head.size(), 5);
                 }
@@ -179,10 +154,14 @@ TEST_F(ResultFiles, FilesOfARun) {
         }
         // Node 0 is held by element 0 alone: its file values are the nodal values.
         const std::string head0 = "0           0";
-        const std::vector<double> k = Numbers(CrLfLines(kStrains)[2], head0.size(), 5);
-        const std::vector<double> f = Numbers(CrLfLines(kForces)[2], head0.size(), 5);
-        EXPECT_EQ(k, (std::vector<double>{VKT[0], VKT[1], VKT[2], VGT[0], VGT[1]}));
-        EXPECT_EQ(f, (std::vector<double>{VMT[0], VMT[1], VMT[2], VQT[0], VQT[1]}));
+        const std::vector<double> k = Numbers(CrLfLines(ReadBytes(kStrains))[2], head0.size(), 5);
+        const std::vector<double> f = Numbers(CrLfLines(ReadBytes(kForces))[2], head0.size(), 5);
+        EXPECT_EQ(k, (std::vector<double>{Form1->results.VKT[0], Form1->results.VKT[1],
+                                          Form1->results.VKT[2], Form1->results.VGT[0],
+                                          Form1->results.VGT[1]}));
+        EXPECT_EQ(f, (std::vector<double>{Form1->results.VMT[0], Form1->results.VMT[1],
+                                          Form1->results.VMT[2], Form1->results.VQT[0],
+                                          Form1->results.VQT[1]}));
         EXPECT_EQ(OpenFilesHere(), 0);
     }
 }
@@ -196,7 +175,7 @@ TEST_F(ResultFiles, SwitchOffLeavesEarlierFilesAlone) {
     SmallPlate(false);
     Form3->chkArquivoPlaca->SetChecked(false);
     RunPlate();
-    EXPECT_FALSE(DZ.empty());
+    EXPECT_FALSE(Form1->results.DZ.empty());
     EXPECT_EQ(ReadBytes(kNodal), "antigo\r\n");
     EXPECT_EQ(ReadBytes(kStrains), "antigo\r\n");
     EXPECT_FALSE(std::filesystem::exists(kForces));

@@ -1,5 +1,5 @@
 // The common fixture of the window tests: the eight windows created in
-// start-up order with no desktop backend, the module-level arrays reset, the
+// start-up order with no desktop backend (so the model state is fresh), the
 // headless message boxes emptied. A test takes every box it expects with
 // Headless().Take(); a box left over at the end fails the test. Tests that
 // write files call UseTempDir() first and work in a fresh folder.
@@ -23,6 +23,7 @@
 #include "model/veiculotipo.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "platform/memory.h"
 #include "platform/rtl.h"
 #include "view/main.h"
 
@@ -34,16 +35,16 @@ class AppFixture : public ::testing::Test {
         SetDialogService(nullptr);
         Headless().Reset();
         SetDecimalSeparator('.');
-        ResetModuleState();
+        SetAvailableMemoryForTesting(nullptr);
         CreateTessaronForms();
     }
 
     void TearDown() override {
         EXPECT_TRUE(Headless().boxes.empty()) << "unexpected boxes:\n" << Headless().Describe();
         DestroyTessaronForms();
-        ResetModuleState();
         Headless().Reset();
         SetDecimalSeparator('.');
+        SetAvailableMemoryForTesting(nullptr);
         if (!temp_dir_.empty()) {
             std::error_code ec;
             std::filesystem::current_path(old_dir_, ec);

@@ -16,12 +16,12 @@
 #include <cmath>
 #include <string>
 
-#include "fem/plate_model.h"
 #include "support/app_fixture.h"
+#include "support/builders.h"
 
 namespace {
 
-using namespace plate_model;
+using namespace builders;
 
 struct SeriesPoint {
     double x, y; // in units of the side a
@@ -44,8 +44,8 @@ class InfluenceValidation : public AppFixture {
         UseQuadratic(quadratic);
         SetTolerance(tolerance);
         Form3->chkArquivoPlaca->SetChecked(false);
-        AddRectangle(a, a, div, div, h);
-        MaterialForSlab(0, num(E), "0.2");
+        InsertRectangle(0, 0, a, a, div, div, h);
+        MaterialOfSlab(0, num(E), "0.2");
         HardSimpleSupport();
     }
 
@@ -65,7 +65,7 @@ class InfluenceValidation : public AppFixture {
             const int node = NodeAt(p.x * a, p.y * a);
             EXPECT_GE(node, 0);
             if (node < 0) return INFINITY;
-            worst = std::max(worst, std::fabs(RES[3 * node] - p.mx) / p.mx);
+            worst = std::max(worst, std::fabs(Form1->results.RES[3 * node] - p.mx) / p.mx);
         }
         return worst;
     }
@@ -80,13 +80,13 @@ TEST_P(InfluenceSeries, MomentXAtTheCentreReproducesTheNavierSeriesOn32x32) {
     for (const SeriesPoint& p : series_points) {
         const int node = NodeAt(p.x * a, p.y * a);
         ASSERT_GE(node, 0);
-        EXPECT_NEAR(RES[3 * node], p.mx, 0.02 * p.mx)
+        EXPECT_NEAR(Form1->results.RES[3 * node], p.mx, 0.02 * p.mx)
             << (quadratic ? "8-node" : "4-node") << " at (" << p.x << "a, " << p.y << "a)";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, InfluenceSeries, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Quadratic" : "Linear"; });
+                         [](const auto& test) { return test.param ? "Quadratic" : "Linear"; });
 
 TEST_F(InfluenceValidation, SeriesErrorFallsAsTheLinearMeshIsRefined) {
     double errors[3] = {0, 0, 0};
@@ -112,19 +112,19 @@ class InfluenceReciprocity : public InfluenceValidation,
 TEST_P(InfluenceReciprocity, SurfaceTimesNodalLoadsGivesThePlateAnalysisMoment) {
     const bool quadratic = GetParam();
     BuildSquare(quadratic, 8, "1E-13");
-    DistributedLoad(0, NELEM - 1, "10");
+    SpreadLoads(0, Form1->model.NELEM - 1, "10");
     RunPlate();
-    ASSERT_FALSE(DZ.empty());
-    const TVetorE load = PZ; // the plate's nodal loads, supports imposed
+    ASSERT_FALSE(Form1->results.DZ.empty());
+    const TVetorE load = Form1->model.PZ; // the plate's nodal loads, supports imposed
     const int centre = NodeAt(a / 2, a / 2);
     const int quarter = NodeAt(a / 4, a / 4);
-    const double Mx = VMT[3 * centre];
-    const double My = VMT[3 * quarter + 1];
+    const double Mx = Form1->results.VMT[3 * centre];
+    const double My = Form1->results.VMT[3 * quarter + 1];
 
     auto work = [&] {
         double sum = 0;
-        for (int n = 0; n < NNOS; ++n)
-            sum += RES[3 * n] * load[3 * n];
+        for (int n = 0; n < Form1->model.NNOS; ++n)
+            sum += Form1->results.RES[3 * n] * load[3 * n];
         return sum;
     };
     RunSurface(centre, 0);
@@ -134,6 +134,6 @@ TEST_P(InfluenceReciprocity, SurfaceTimesNodalLoadsGivesThePlateAnalysisMoment) 
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, InfluenceReciprocity, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Quadratic" : "Linear"; });
+                         [](const auto& test) { return test.param ? "Quadratic" : "Linear"; });
 
 } // namespace

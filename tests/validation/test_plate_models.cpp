@@ -30,10 +30,10 @@
 #include <string>
 #include <vector>
 
-#include "fem/plate_model.h"
 #include "support/app_fixture.h"
+#include "support/builders.h"
 
-using namespace plate_model;
+using namespace builders;
 
 namespace {
 
@@ -119,8 +119,8 @@ class PlateModels : public AppFixture {
         UseQuadratic(quadratic);
         Form3->chkArquivoPlaca->SetChecked(false);
         const Model m = ModelOf(c);
-        AddRectangle(m.a, m.a, div, div, m.h);
-        MaterialForSlab(0, num(m.E), num(m.nu));
+        InsertRectangle(0, 0, m.a, m.a, div, div, m.h);
+        MaterialOfSlab(0, num(m.E), num(m.nu));
         if (c == Case::ClampedThin)
             Clamped();
         else
@@ -128,13 +128,13 @@ class PlateModels : public AppFixture {
         const int centre = NodeAt(m.a / 2, m.a / 2);
         EXPECT_GE(centre, 0);
         if (c == Case::PointLoadThin)
-            PointLoad(centre, centre, num(m.load), "0", "0");
+            PointLoads(centre, centre, num(m.load), "0", "0");
         else
-            DistributedLoad(0, NELEM - 1, num(m.load));
+            SpreadLoads(0, Form1->model.NELEM - 1, num(m.load));
         SetTolerance("1E-10");
         RunPlate();
         EXPECT_EQ(Form1->Memo->Lines().Count(), 11);
-        return {DZ[centre], VMT[3 * centre]};
+        return {Form1->results.DZ[centre], Form1->results.VMT[3 * centre]};
     }
 
     // Runs the mesh sequence: the errors fall at every refinement and the

@@ -7,6 +7,8 @@
 #include "view/gl_lists.h"
 #include "view_support.h"
 
+using namespace builders;
+
 namespace {
 
 class AnalysisDisplayTest : public AppFixture {
@@ -17,7 +19,7 @@ class AnalysisDisplayTest : public AppFixture {
 TEST_F(AnalysisDisplayTest, AnalysisEndsWithTheMapAndTheReadOut) {
     UseTempDir();
     Form3->chkArquivoPlaca->SetChecked(false);
-    InsertSlab(0, 0, 4, 4, 4, 4); // 25 nodes, 16 elements
+    InsertRectangle(0, 0, 4, 4, 4, 4); // 25 nodes, 16 elements
     Form4->txtElementoI->SetText("0");
     Form4->txtElementoF->SetText("15");
     Form4->btInserir->Click();
@@ -37,16 +39,16 @@ TEST_F(AnalysisDisplayTest, AnalysisEndsWithTheMapAndTheReadOut) {
 
     rec.calls.clear();
     Form1->btCalcularPlaca->Click();
-    EXPECT_TRUE(RES.empty());
-    ASSERT_EQ(DZ.size(), 25u);
-    EXPECT_EQ(Form1->txtValor->Text(), FloatToStr(DZ[12]));
-    EXPECT_LT(DZ[12], 0); // the load acts downwards
+    EXPECT_TRUE(Form1->results.RES.empty());
+    ASSERT_EQ(Form1->results.DZ.size(), 25u);
+    EXPECT_EQ(Form1->txtValor->Text(), FloatToStr(Form1->results.DZ[12]));
+    EXPECT_LT(Form1->results.DZ[12], 0); // the load acts downwards
     EXPECT_FALSE(Vertices(rec.lists.at(lists::colour_map)).empty());
-    EXPECT_EQ(Form1->lblLegMin->Caption(), FormatFloat("0.000E+00", DZ[12]));
-    EXPECT_EQ(int(NOS.size()), NNOS);
+    EXPECT_EQ(Form1->lblLegMin->Caption(), FormatFloat("0.000E+00", Form1->results.DZ[12]));
+    EXPECT_EQ(int(Form1->model.NOS.size()), Form1->model.NNOS);
     // The chosen variable can be changed afterwards.
     Form1->cmbVariavel->UserSelect(8);
-    EXPECT_EQ(Form1->txtValor->Text(), FloatToStr(VMT[3 * 12]));
+    EXPECT_EQ(Form1->txtValor->Text(), FloatToStr(Form1->results.VMT[3 * 12]));
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "view/gl_lists.h"
 #include "view_support.h"
 
+using namespace builders;
+
 namespace {
 
 const double nan_value = std::numeric_limits<double>::quiet_NaN();
@@ -75,10 +77,10 @@ class LegendTest : public AppFixture {};
 TEST_F(LegendTest, AutomaticRangeSetsBoundsAndLabels) {
     const TVetorE LISTA = {3, -10, 16, 2, 99}; // only the first four values are shown
     Form1->set_legend(LISTA, 4);
-    ASSERT_EQ(LEG.size(), 14u);
-    EXPECT_DOUBLE_EQ(LEG[0], -10);
-    EXPECT_DOUBLE_EQ(LEG[13], 16);
-    EXPECT_DOUBLE_EQ(LEG[5], 5 * 26.0 / 13 - 10);
+    ASSERT_EQ(Form1->LEG.size(), 14u);
+    EXPECT_DOUBLE_EQ(Form1->LEG[0], -10);
+    EXPECT_DOUBLE_EQ(Form1->LEG[13], 16);
+    EXPECT_DOUBLE_EQ(Form1->LEG[5], 5 * 26.0 / 13 - 10);
     EXPECT_EQ(Form1->lblLegMin->Caption(), "-1.000E+01");
     EXPECT_EQ(Form1->lblLeg1->Caption(), "-8.000E+00");
     EXPECT_EQ(Form1->lblLeg5->Caption(), "0.000E+00");
@@ -90,12 +92,12 @@ TEST_F(LegendTest, TypedRangeOnlyWithBothFieldsAndWithTheLocaleSeparator) {
     const TVetorE LISTA = {0, 1, 2};
     Form1->txtMaxLeg->SetText("130");
     Form1->set_legend(LISTA, 3); // one field only: the data range
-    EXPECT_DOUBLE_EQ(LEG[13], 2);
+    EXPECT_DOUBLE_EQ(Form1->LEG[13], 2);
     SetDecimalSeparator(',');
     Form1->txtMinLeg->SetText("-0,5");
     Form1->set_legend(LISTA, 3);
-    EXPECT_DOUBLE_EQ(LEG[0], -0.5);
-    EXPECT_DOUBLE_EQ(LEG[13], 130);
+    EXPECT_DOUBLE_EQ(Form1->LEG[0], -0.5);
+    EXPECT_DOUBLE_EQ(Form1->LEG[13], 130);
     EXPECT_EQ(Form1->lblLegMin->Caption(), "-5,000E-01");
     EXPECT_EQ(Form1->lblLegMax->Caption(), "1,300E+02");
     EXPECT_EQ(Form1->lblLeg1->Caption(), "9,538E+00");
@@ -105,26 +107,26 @@ TEST_F(LegendTest, ReversedTypedRangeIsTakenAsTyped) {
     Form1->txtMaxLeg->SetText("0");
     Form1->txtMinLeg->SetText("1");
     Form1->set_legend({5, 6}, 2);
-    EXPECT_DOUBLE_EQ(LEG[0], 1);
-    EXPECT_DOUBLE_EQ(LEG[13], 0);
+    EXPECT_DOUBLE_EQ(Form1->LEG[0], 1);
+    EXPECT_DOUBLE_EQ(Form1->LEG[13], 0);
     EXPECT_EQ(Form1->lblLegMin->Caption(), "1.000E+00");
     EXPECT_EQ(Form1->lblLegMax->Caption(), "0.000E+00");
 }
 
 TEST_F(LegendTest, BadTypedBoundRaisesBeforeAnythingChanges) {
     Form1->set_legend({1, 2}, 2);
-    const TVetorE before = LEG;
+    const TVetorE before = Form1->LEG;
     Form1->txtMaxLeg->SetText("1e");
     Form1->txtMinLeg->SetText("0");
     EXPECT_THROW(Form1->set_legend({7, 8}, 2), EConvertError);
-    EXPECT_EQ(LEG, before);
+    EXPECT_EQ(Form1->LEG, before);
     EXPECT_EQ(Form1->lblLegMax->Caption(), "2.000E+00");
 }
 
 TEST_F(LegendTest, RetornaCorGivesTheClassColours) {
-    LEG = legend_from_range(0, 13);
+    Form1->LEG = legend_from_range(0, 13);
     double r, g, b;
-    Form1->RetornaCor(LEG[5], r, g, b); // a value on LEG[5] is class 4
+    Form1->RetornaCor(Form1->LEG[5], r, g, b); // a value on LEG[5] is class 4
     EXPECT_EQ(r, 1);
     EXPECT_EQ(g, 0.97);
     EXPECT_EQ(b, 0);
@@ -147,11 +149,11 @@ class ColourMapTest : public AppFixture {
 };
 
 TEST_F(ColourMapTest, ConstantFieldIsDarkRedInPTimesPSquares) {
-    InsertSlab(0, 0, 2, 2, 2, 2); // 9 nodes, 4 elements
-    const TVetorE LISTA(size_t(NNOS), 7.5);
+    InsertRectangle(0, 0, 2, 2, 2, 2); // 9 nodes, 4 elements
+    const TVetorE LISTA(size_t(Form1->model.NNOS), 7.5);
     for (int p : {10, 3}) {
         Form1->TBResolucao->SetPosition(p);
-        Form1->set_legend(LISTA, NNOS);
+        Form1->set_legend(LISTA, Form1->model.NNOS);
         Form1->DesenhoMalhaCor(LISTA);
         const auto v = MapVertices();
         EXPECT_EQ(v.size(), size_t(4 * 4 * p * p));
@@ -166,9 +168,9 @@ TEST_F(ColourMapTest, ConstantFieldIsDarkRedInPTimesPSquares) {
 }
 
 TEST_F(ColourMapTest, ResolutionTwentyDoublesTheSquaresAlongEachSide) {
-    InsertSlab(0, 0, 1, 1, 1, 1);
+    InsertRectangle(0, 0, 1, 1, 1, 1);
     const TVetorE LISTA = {0, 0.5, 1, 0.5}; // within one class of 1
-    LEG = legend_from_range(0, 13);
+    Form1->LEG = legend_from_range(0, 13);
     Form1->TBResolucao->SetPosition(10);
     Form1->DesenhoMalhaCor(LISTA);
     const size_t at10 = MapVertices().size();
@@ -179,14 +181,14 @@ TEST_F(ColourMapTest, ResolutionTwentyDoublesTheSquaresAlongEachSide) {
 }
 
 TEST_F(ColourMapTest, SteepFieldIsCappedAndTheMapFitsTheView) {
-    InsertSlab(0, 0, 1, 1, 1, 1);
-    LEG = legend_from_range(0, 1e-6); // a typed range far narrower than the field
+    InsertRectangle(0, 0, 1, 1, 1, 1);
+    Form1->LEG = legend_from_range(0, 1e-6); // a typed range far narrower than the field
     Form1->TBResolucao->SetPosition(1);
-    COORDXMIN = 40; // a zoom, undone by the map
+    Form1->COORDXMIN = 40; // a zoom, undone by the map
     Form1->DesenhoMalhaCor({0, 1000, 1000, 0});
     const auto v = MapVertices();
     EXPECT_EQ(v.size(), size_t(4 * max_subdivision * max_subdivision));
-    EXPECT_DOUBLE_EQ(COORDXMIN, -0.05);
+    EXPECT_DOUBLE_EQ(Form1->COORDXMIN, -0.05);
     // Below the typed minimum dark red, above the typed maximum violet.
     EXPECT_EQ(v.front().r, double(0.6f));
     EXPECT_EQ(v.back().r, double(0.8f));
@@ -194,9 +196,9 @@ TEST_F(ColourMapTest, SteepFieldIsCappedAndTheMapFitsTheView) {
 }
 
 TEST_F(ColourMapTest, LinearOrderOfSquaresAndBilinearValues) {
-    InsertSlab(0, 0, 2, 2, 1, 1); // one element, corners (0,0) (2,0) (2,2) (0,2)
+    InsertRectangle(0, 0, 2, 2, 1, 1); // one element, corners (0,0) (2,0) (2,2) (0,2)
     Form1->TBResolucao->SetPosition(1);
-    LEG = legend_from_range(0, 13);
+    Form1->LEG = legend_from_range(0, 13);
     // Values 0 at corner 0 and 13 at corner 2: the 13 classes along the diagonal.
     Form1->DesenhoMalhaCor({0, 6.5, 13, 6.5});
     const auto v = MapVertices();
@@ -219,13 +221,13 @@ TEST_F(ColourMapTest, LinearOrderOfSquaresAndBilinearValues) {
 
 TEST_F(ColourMapTest, QuadraticElementInterpolatesMidSideNodesAndOutlinesCorners) {
     Form3->rbtQIF->SetChecked(true); // no slab yet: only the order changes
-    InsertSlab(0, 0, 2, 2, 1, 1);
-    ASSERT_EQ(NNOS, 8);
+    InsertRectangle(0, 0, 2, 2, 1, 1);
+    ASSERT_EQ(Form1->model.NNOS, 8);
     Form1->TBResolucao->SetPosition(2); // the grid points include the mid-sides
     Form1->chkGridCalcPlaca->SetChecked(true);
-    LEG = legend_from_range(0, 13);
+    Form1->LEG = legend_from_range(0, 13);
     TVetorE LISTA(8, 0.0);
-    LISTA[ELEM[0][4]] = 10; // mid-side of side 0-1, at (1, 0): class 9
+    LISTA[Form1->model.ELEM[0][4]] = 10; // mid-side of side 0-1, at (1, 0): class 9
     Form1->DesenhoMalhaCor(LISTA);
     const auto& calls = rec.lists.at(lists::colour_map);
     const auto v = Vertices(calls);
@@ -248,8 +250,8 @@ TEST_F(ColourMapTest, QuadraticElementInterpolatesMidSideNodesAndOutlinesCorners
 }
 
 TEST_F(ColourMapTest, ElementsReferringOutsideTheFieldAreLeftOut) {
-    InsertSlab(0, 0, 2, 1, 2, 1); // 6 nodes, 2 elements
-    LEG = legend_from_range(0, 1);
+    InsertRectangle(0, 0, 2, 1, 2, 1); // 6 nodes, 2 elements
+    Form1->LEG = legend_from_range(0, 1);
     Form1->TBResolucao->SetPosition(1);
     Form1->DesenhoMalhaCor({0, 0, 0, 0, 0}); // one value short: element 1 uses node 5
     EXPECT_EQ(MapVertices().size(), 4u);

@@ -10,6 +10,8 @@
 #include "view/gl_lists.h"
 #include "view_support.h"
 
+using namespace builders;
+
 namespace {
 
 using tgl::GL_LINE_LOOP;
@@ -40,7 +42,7 @@ class DisplayListTest : public AppFixture {
 
     void SetUp() override {
         AppFixture::SetUp();
-        InsertSlab(0, 0, 2, 1, 2, 1); // nodes 0 1 2 / 3 4 5, elements (0 1 4 3), (1 2 5 4)
+        InsertRectangle(0, 0, 2, 1, 2, 1); // nodes 0 1 2 / 3 4 5, elements (0 1 4 3), (1 2 5 4)
     }
     const std::vector<tgl::GlCall>& List(tgl::GLuint n) { return rec.lists.at(n); }
     // 1 % of the diagonal of the fitted window -0.1..2.1 x -0.6..1.6.
@@ -74,7 +76,7 @@ TEST_F(DisplayListTest, MeshFacesOutlinesAndLabels) {
 TEST_F(DisplayListTest, QuadraticNodeNumbersIncludeMidSideNodes) {
     Form2->btLimpar->Click();
     Form3->rbtQIF->SetChecked(true);
-    InsertSlab(0, 0, 2, 2, 1, 1);
+    InsertRectangle(0, 0, 2, 2, 1, 1);
     EXPECT_EQ(tgl::GlRecorder::Text(List(lists::node_numbers)), "01234567");
     const auto raster = CallsNamed(List(lists::element_numbers), "glRasterPos2f");
     ASSERT_EQ(raster.size(), 1u);
@@ -273,7 +275,8 @@ TEST_F(DisplayListTest, ConversionErrorStillClosesTheList) {
 
 TEST_F(DisplayListTest, SymbolsTakeTheirSizeFromTheWindowOfTheBuild) {
     SetRows(Form5->GridCContorno, {{"0", "1", "0", "0"}});
-    COORDXMIN = 0, COORDXMAX = 0.3, COORDYMIN = 0, COORDYMAX = 0.4; // a zoom: diagonal 0.5
+    Form1->COORDXMIN = 0, Form1->COORDXMAX = 0.3, Form1->COORDYMIN = 0,
+    Form1->COORDYMAX = 0.4; // a zoom: diagonal 0.5
     Form1->DesenhoCContorno(nullptr);
     const auto v = Vertices(List(lists::supports));
     ASSERT_EQ(v.size(), 5u);

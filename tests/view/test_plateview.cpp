@@ -7,6 +7,8 @@
 #include "view/plateview.h"
 #include "view_support.h"
 
+using namespace builders;
+
 namespace {
 
 TEST(FitWindow, SquareAroundNodesAndOrigin) {
@@ -64,7 +66,7 @@ class PlateViewTest : public AppFixture {
 
     void SetUp() override {
         AppFixture::SetUp();
-        InsertSlab(0, 0, 100, 100, 2, 2); // window -5..105: 110 units on 750 pixels
+        InsertRectangle(0, 0, 100, 100, 2, 2); // window -5..105: 110 units on 750 pixels
     }
 
     // The last orthographic projection loaded.
@@ -80,16 +82,16 @@ class PlateViewTest : public AppFixture {
 };
 
 TEST_F(PlateViewTest, MeshBuildFitsTheView) {
-    EXPECT_DOUBLE_EQ(COORDXMIN, -5);
-    EXPECT_DOUBLE_EQ(COORDXMAX, 105);
-    EXPECT_DOUBLE_EQ(COORDYMIN, -5);
-    EXPECT_DOUBLE_EQ(COORDYMAX, 105);
+    EXPECT_DOUBLE_EQ(Form1->COORDXMIN, -5);
+    EXPECT_DOUBLE_EQ(Form1->COORDXMAX, 105);
+    EXPECT_DOUBLE_EQ(Form1->COORDYMIN, -5);
+    EXPECT_DOUBLE_EQ(Form1->COORDYMAX, 105);
     EXPECT_EQ(LastOrtho(), (std::vector<double>{-5, 105, -5, 105, -1, 1}));
 }
 
 TEST_F(PlateViewTest, LeftDragDownRightZoomsToTheRectangle) {
     view()->MouseDown(mbLeft, ssLeft, 75, 75); // (6, 94)
-    EXPECT_TRUE(MOUSELCLICKED);
+    EXPECT_TRUE(Form1->MOUSELCLICKED);
     view()->MouseMove(ssLeft, 375, 375); // (50, 50)
     EXPECT_EQ(Form1->txtPontoX->Text(), "5.000E+01");
     EXPECT_EQ(Form1->txtPontoY->Text(), "5.000E+01");
@@ -110,11 +112,11 @@ TEST_F(PlateViewTest, LeftDragDownRightZoomsToTheRectangle) {
     EXPECT_EQ(replay.back().args[0], lists::zoom_rectangle);
 
     view()->MouseUp(mbLeft, 0, 375, 375);
-    EXPECT_FALSE(MOUSELCLICKED);
-    EXPECT_NEAR(COORDXMIN, 6, 1e-9);
-    EXPECT_NEAR(COORDXMAX, 50, 1e-9);
-    EXPECT_NEAR(COORDYMIN, 50, 1e-9);
-    EXPECT_NEAR(COORDYMAX, 94, 1e-9);
+    EXPECT_FALSE(Form1->MOUSELCLICKED);
+    EXPECT_NEAR(Form1->COORDXMIN, 6, 1e-9);
+    EXPECT_NEAR(Form1->COORDXMAX, 50, 1e-9);
+    EXPECT_NEAR(Form1->COORDYMIN, 50, 1e-9);
+    EXPECT_NEAR(Form1->COORDYMAX, 94, 1e-9);
     const auto o = LastOrtho();
     ASSERT_EQ(o.size(), 6u);
     EXPECT_NEAR(o[0], 6, 1e-9);
@@ -137,22 +139,22 @@ TEST_F(PlateViewTest, ClickAndOtherDragsFit) {
     };
     for (const Drag& d : drags) {
         // Start from a zoom, so that the fit shows.
-        COORDXMIN = 10, COORDXMAX = 20, COORDYMIN = 10, COORDYMAX = 20;
+        Form1->COORDXMIN = 10, Form1->COORDXMAX = 20, Form1->COORDYMIN = 10, Form1->COORDYMAX = 20;
         view()->MouseDown(mbLeft, ssLeft, d.x0, d.y0);
         view()->MouseMove(ssLeft, d.x1, d.y1);
         view()->MouseUp(mbLeft, 0, d.x1, d.y1);
-        EXPECT_DOUBLE_EQ(COORDXMIN, -5) << d.what;
-        EXPECT_DOUBLE_EQ(COORDXMAX, 105) << d.what;
-        EXPECT_DOUBLE_EQ(COORDYMAX, 105) << d.what;
+        EXPECT_DOUBLE_EQ(Form1->COORDXMIN, -5) << d.what;
+        EXPECT_DOUBLE_EQ(Form1->COORDXMAX, 105) << d.what;
+        EXPECT_DOUBLE_EQ(Form1->COORDYMAX, 105) << d.what;
         EXPECT_EQ(LastOrtho(), (std::vector<double>{-5, 105, -5, 105, -1, 1})) << d.what;
-        EXPECT_FALSE(MOUSELCLICKED);
+        EXPECT_FALSE(Form1->MOUSELCLICKED);
         EXPECT_EQ(rec.lists.count(lists::zoom_rectangle), 0u);
     }
 }
 
 TEST_F(PlateViewTest, RightDragPansWithTheCursor) {
     view()->MouseDown(mbRight, ssRight, Px(50), Py(50));
-    EXPECT_TRUE(MOUSERCLICKED);
+    EXPECT_TRUE(Form1->MOUSERCLICKED);
     rec.calls.clear();
     view()->MouseMove(ssRight, Px(61), Py(39)); // 11 right, 11 down
     // The picture follows: the window shifted by the drag; the variables stay.
@@ -162,17 +164,17 @@ TEST_F(PlateViewTest, RightDragPansWithTheCursor) {
     EXPECT_NEAR(o[1], 94, 1e-9);
     EXPECT_NEAR(o[2], 6, 1e-9);
     EXPECT_NEAR(o[3], 116, 1e-9);
-    EXPECT_DOUBLE_EQ(COORDXMIN, -5);
+    EXPECT_DOUBLE_EQ(Form1->COORDXMIN, -5);
     EXPECT_EQ(Form1->txtPontoX->Text(), "6.100E+01"); // mapped with the old window
     EXPECT_EQ(CallsNamed(rec.calls, "glClear").size(), 1u);
 
     rec.calls.clear();
     view()->MouseUp(mbRight, 0, Px(61), Py(39));
-    EXPECT_FALSE(MOUSERCLICKED);
-    EXPECT_NEAR(COORDXMIN, -16, 1e-9);
-    EXPECT_NEAR(COORDXMAX, 94, 1e-9);
-    EXPECT_NEAR(COORDYMIN, 6, 1e-9);
-    EXPECT_NEAR(COORDYMAX, 116, 1e-9);
+    EXPECT_FALSE(Form1->MOUSERCLICKED);
+    EXPECT_NEAR(Form1->COORDXMIN, -16, 1e-9);
+    EXPECT_NEAR(Form1->COORDXMAX, 94, 1e-9);
+    EXPECT_NEAR(Form1->COORDYMIN, 6, 1e-9);
+    EXPECT_NEAR(Form1->COORDYMAX, 116, 1e-9);
     // No repaint and no new projection on the release.
     EXPECT_TRUE(rec.calls.empty());
     // The point under the cursor is the one grabbed.
@@ -184,13 +186,13 @@ TEST_F(PlateViewTest, RightDragPansWithTheCursor) {
 TEST_F(PlateViewTest, MiddleButtonOnlyRecordsItsPoints) {
     view()->MouseDown(mbMiddle, ssMiddle, 75, 75);
     view()->MouseUp(mbMiddle, 0, 375, 375);
-    EXPECT_NEAR(MOUSEXMIN, 6, 1e-9);
-    EXPECT_NEAR(MOUSEYMAX, 94, 1e-9);
-    EXPECT_NEAR(MOUSEXMAX, 50, 1e-9);
-    EXPECT_NEAR(MOUSEYMIN, 50, 1e-9);
-    EXPECT_FALSE(MOUSELCLICKED);
-    EXPECT_FALSE(MOUSERCLICKED);
-    EXPECT_DOUBLE_EQ(COORDXMIN, -5);
+    EXPECT_NEAR(Form1->MOUSEXMIN, 6, 1e-9);
+    EXPECT_NEAR(Form1->MOUSEYMAX, 94, 1e-9);
+    EXPECT_NEAR(Form1->MOUSEXMAX, 50, 1e-9);
+    EXPECT_NEAR(Form1->MOUSEYMIN, 50, 1e-9);
+    EXPECT_FALSE(Form1->MOUSELCLICKED);
+    EXPECT_FALSE(Form1->MOUSERCLICKED);
+    EXPECT_DOUBLE_EQ(Form1->COORDXMIN, -5);
 }
 
 TEST_F(PlateViewTest, DesenhoReplaysTheSwitchedOnListsInOrder) {

@@ -7,39 +7,41 @@
 #include "view/resultsview.h"
 #include "view_support.h"
 
+using namespace builders;
+
 namespace {
 
 // Results as an analysis of the current mesh leaves them: every variable distinct,
 // the shear forces Qxz = n + 1 and Qyz = 100 + n agreeing everywhere.
 void FillResults() {
-    const size_t n = size_t(NNOS);
-    DZ.assign(n, 0);
-    RX.assign(n, 0);
-    RY.assign(n, 0);
-    VKT.assign(3 * n, 0);
-    VMT.assign(3 * n, 0);
-    VGT.assign(2 * n, 0);
-    VQT.assign(2 * n, 0);
-    VQTD.assign(2 * n, 0);
+    const size_t n = size_t(Form1->model.NNOS);
+    Form1->results.DZ.assign(n, 0);
+    Form1->results.RX.assign(n, 0);
+    Form1->results.RY.assign(n, 0);
+    Form1->results.VKT.assign(3 * n, 0);
+    Form1->results.VMT.assign(3 * n, 0);
+    Form1->results.VGT.assign(2 * n, 0);
+    Form1->results.VQT.assign(2 * n, 0);
+    Form1->results.VQTD.assign(2 * n, 0);
     for (size_t i = 0; i < n; ++i) {
-        DZ[i] = -double(i);
-        RX[i] = 10 + double(i);
-        RY[i] = 20 + double(i);
+        Form1->results.DZ[i] = -double(i);
+        Form1->results.RX[i] = 10 + double(i);
+        Form1->results.RY[i] = 20 + double(i);
         for (int c = 0; c < 3; ++c) {
-            VKT[3 * i + c] = 30 + 10 * c + double(i);
-            VMT[3 * i + c] = 80 + 10 * c + double(i);
+            Form1->results.VKT[3 * i + c] = 30 + 10 * c + double(i);
+            Form1->results.VMT[3 * i + c] = 80 + 10 * c + double(i);
         }
         for (int c = 0; c < 2; ++c)
-            VGT[2 * i + c] = 60 + 10 * c + double(i);
-        VQT[2 * i] = 1 + double(i);
-        VQT[2 * i + 1] = 100 + double(i);
+            Form1->results.VGT[2 * i + c] = 60 + 10 * c + double(i);
+        Form1->results.VQT[2 * i] = 1 + double(i);
+        Form1->results.VQT[2 * i + 1] = 100 + double(i);
     }
-    VNO0.clear();
-    VELEM0.clear();
-    VNO1.clear();
-    VELEM1.clear();
-    VNDIS0 = VNDIS1 = 0;
-    PLATERESULTSVERSION = MESHVERSION;
+    Form1->results.VNO0.clear();
+    Form1->results.VELEM0.clear();
+    Form1->results.VNO1.clear();
+    Form1->results.VELEM1.clear();
+    Form1->results.VNDIS0 = Form1->results.VNDIS1 = 0;
+    Form1->results.PLATERESULTSVERSION = Form1->model.MESHVERSION;
 }
 
 // ---------------------------------------------------------------- split-node bookkeeping
@@ -47,31 +49,32 @@ void FillResults() {
 class SplitNodesTest : public AppFixture {};
 
 TEST_F(SplitNodesTest, LinearElementsNamedByTheSignChangeList) {
-    InsertSlab(0, 0, 2, 1, 2, 1); // nodes 0 1 2 / 3 4 5, elements (0 1 4 3), (1 2 5 4)
-    ASSERT_EQ(ELEM, (TMatrizI{{0, 1, 4, 3}, {1, 2, 5, 4}}));
+    InsertRectangle(0, 0, 2, 1, 2, 1); // nodes 0 1 2 / 3 4 5, elements (0 1 4 3), (1 2 5 4)
+    ASSERT_EQ(Form1->model.ELEM, (TMatrizI{{0, 1, 4, 3}, {1, 2, 5, 4}}));
     TVetorE LISTA = {1, 2, 3, 4, 5, 6};
     // Node 1: opposite sign from element 1; node 4 at the threshold, node 5 just beyond
     // it, node 3 at minus the threshold.
     const TVetorE LISTAD = {0, -3, 0, -1e-15, 1e-15, 2e-15};
     const TVetorI VNO = {1, 5, 1}, VELEM = {1, 1, 0}; // the third entry lies beyond VNDIS
     const int32_t CONT1 =
-        append_split_nodes(LISTA, NOS, ELEM, LISTAD, NNOS, NELEM, false, 0, VNO, VELEM, 2);
+        append_split_nodes(LISTA, Form1->model.NOS, Form1->model.ELEM, LISTAD, Form1->model.NNOS,
+                           Form1->model.NELEM, false, 0, VNO, VELEM, 2);
     EXPECT_EQ(CONT1, 2);
     EXPECT_EQ(LISTA, (TVetorE{1, 2, 3, 4, 5, 6, -3, 2e-15}));
-    ASSERT_EQ(NOS.size(), 8u);
-    EXPECT_EQ(NOS[6], NOS[1]);
-    EXPECT_EQ(NOS[7], NOS[5]);
-    EXPECT_EQ(ELEM, (TMatrizI{{0, 1, 4, 3}, {6, 2, 7, 4}}));
-    EXPECT_EQ(NNOS, 6); // the counts stay
+    ASSERT_EQ(Form1->model.NOS.size(), 8u);
+    EXPECT_EQ(Form1->model.NOS[6], Form1->model.NOS[1]);
+    EXPECT_EQ(Form1->model.NOS[7], Form1->model.NOS[5]);
+    EXPECT_EQ(Form1->model.ELEM, (TMatrizI{{0, 1, 4, 3}, {6, 2, 7, 4}}));
+    EXPECT_EQ(Form1->model.NNOS, 6); // the counts stay
 }
 
 TEST_F(SplitNodesTest, QuadraticElementsRightOfOrAboveTheNode) {
     Form3->rbtQIF->SetChecked(true);
-    InsertSlab(0, 0, 2, 1, 2, 1);
+    InsertRectangle(0, 0, 2, 1, 2, 1);
     // Rows: 0..4 along y = 0, 5..7 at y = 0.5, 8..12 along y = 1.
     const TMatrizI mesh = {{0, 2, 10, 8, 1, 6, 9, 5}, {2, 4, 12, 10, 3, 7, 11, 6}};
-    ASSERT_EQ(ELEM, mesh);
-    const TMatriz nodes = NOS;
+    ASSERT_EQ(Form1->model.ELEM, mesh);
+    const TMatriz nodes = Form1->model.NOS;
     TVetorE LISTAD(13, 0.0);
     LISTAD[1] = 5; // mid-side of a horizontal edge: on no element's left side
     LISTAD[2] = -1;
@@ -80,21 +83,25 @@ TEST_F(SplitNodesTest, QuadraticElementsRightOfOrAboveTheNode) {
 
     // Qxz: the side xi = -1 (positions 0, 3, 7): element 1 takes the split values.
     TVetorE LISTA(13, 0.0);
-    EXPECT_EQ(append_split_nodes(LISTA, NOS, ELEM, LISTAD, NNOS, NELEM, true, 0, {}, {}, 0), 4);
-    EXPECT_EQ(ELEM[0], mesh[0]);
-    EXPECT_EQ(ELEM[1], (TVetorI{14, 4, 12, 16, 3, 7, 11, 15}));
+    EXPECT_EQ(append_split_nodes(LISTA, Form1->model.NOS, Form1->model.ELEM, LISTAD,
+                                 Form1->model.NNOS, Form1->model.NELEM, true, 0, {}, {}, 0),
+              4);
+    EXPECT_EQ(Form1->model.ELEM[0], mesh[0]);
+    EXPECT_EQ(Form1->model.ELEM[1], (TVetorI{14, 4, 12, 16, 3, 7, 11, 15}));
     EXPECT_EQ(LISTA[13], 5); // split of node 1, used by no element
-    EXPECT_EQ(NOS[13], nodes[1]);
+    EXPECT_EQ(Form1->model.NOS[13], nodes[1]);
     EXPECT_EQ(LISTA[16], -4);
 
     // Qyz: the side eta = -1 (positions 0, 1, 4): both elements lie above node 2, none
     // above nodes 6 and 10.
-    NOS = nodes;
-    ELEM = mesh;
+    Form1->model.NOS = nodes;
+    Form1->model.ELEM = mesh;
     LISTA.assign(13, 0.0);
-    EXPECT_EQ(append_split_nodes(LISTA, NOS, ELEM, LISTAD, NNOS, NELEM, true, 1, {}, {}, 0), 4);
-    EXPECT_EQ(ELEM[0], (TVetorI{0, 14, 10, 8, 13, 6, 9, 5}));
-    EXPECT_EQ(ELEM[1], (TVetorI{14, 4, 12, 10, 3, 7, 11, 6}));
+    EXPECT_EQ(append_split_nodes(LISTA, Form1->model.NOS, Form1->model.ELEM, LISTAD,
+                                 Form1->model.NNOS, Form1->model.NELEM, true, 1, {}, {}, 0),
+              4);
+    EXPECT_EQ(Form1->model.ELEM[0], (TVetorI{0, 14, 10, 8, 13, 6, 9, 5}));
+    EXPECT_EQ(Form1->model.ELEM[1], (TVetorI{14, 4, 12, 10, 3, 7, 11, 6}));
 }
 
 // ---------------------------------------------------------------- the display
@@ -107,9 +114,9 @@ class ResultsViewTest : public AppFixture {
 
     void SetUp() override {
         AppFixture::SetUp();
-        InsertSlab(0, 0, 2, 1, 2, 1);
-        mesh_nodes = NOS;
-        mesh_elements = ELEM;
+        InsertRectangle(0, 0, 2, 1, 2, 1);
+        mesh_nodes = Form1->model.NOS;
+        mesh_elements = Form1->model.ELEM;
         Form1->TBResolucao->SetPosition(1);
         FillResults();
     }
@@ -120,17 +127,17 @@ class ResultsViewTest : public AppFixture {
         return n;
     }
     void ExpectMeshRegenerated() {
-        EXPECT_EQ(NOS, mesh_nodes);
-        EXPECT_EQ(ELEM, mesh_elements);
-        EXPECT_TRUE(LEG.empty());
+        EXPECT_EQ(Form1->model.NOS, mesh_nodes);
+        EXPECT_EQ(Form1->model.ELEM, mesh_elements);
+        EXPECT_TRUE(Form1->LEG.empty());
     }
 };
 
 TEST_F(ResultsViewTest, ShearMapShowsBothValuesAndTheReadOutSumsThem) {
-    VQTD[2 * 1] = -3; // node 1: element 1 gave -3 against 2
-    VNO0 = {1};
-    VELEM0 = {1};
-    VNDIS0 = 1;
+    Form1->results.VQTD[2 * 1] = -3; // node 1: element 1 gave -3 against 2
+    Form1->results.VNO0 = {1};
+    Form1->results.VELEM0 = {1};
+    Form1->results.VNDIS0 = 1;
     Form1->cmbVariavel->SetItemIndex(11);
     Form1->txtNoRes->SetText("1"); // the change runs the display
     EXPECT_EQ(Form1->txtValor->Text(), "-1");
@@ -197,13 +204,13 @@ TEST_F(ResultsViewTest, ResultsOfAnotherMeshAreNotShown) {
 
     // A new mesh of the same size: the lengths still fit, the results do not.
     Form2->btLimpar->Click();
-    InsertSlab(10, 10, 12, 11, 2, 1);
-    ASSERT_EQ(NNOS, 6);
+    InsertRectangle(10, 10, 12, 11, 2, 1);
+    ASSERT_EQ(Form1->model.NNOS, 6);
     Form1->txtValor->SetText("old");
     Form1->btAlterar->Click();
     EXPECT_EQ(MapBuilds(), 2u);
     EXPECT_EQ(Form1->txtValor->Text(), "");
-    EXPECT_TRUE(LEG.empty());
+    EXPECT_TRUE(Form1->LEG.empty());
 
     // So does a change of element order, even back to the same mesh.
     FillResults();
@@ -211,24 +218,24 @@ TEST_F(ResultsViewTest, ResultsOfAnotherMeshAreNotShown) {
     EXPECT_EQ(MapBuilds(), 3u);
     Form3->rbtQIF->SetChecked(true);
     Form3->rbtLIF->SetChecked(true);
-    ASSERT_EQ(NNOS, 6);
+    ASSERT_EQ(Form1->model.NNOS, 6);
     Form1->btAlterar->Click();
     EXPECT_EQ(MapBuilds(), 3u);
 }
 
 TEST_F(ResultsViewTest, NoResultsLeaveTheReadOutEmptyAndStillRegenerate) {
     NOVO(nullptr);
-    EXPECT_TRUE(DZ.empty());
-    InsertSlab(0, 0, 2, 1, 2, 1);
+    EXPECT_TRUE(Form1->results.DZ.empty());
+    InsertRectangle(0, 0, 2, 1, 2, 1);
     Form1->txtNoRes->SetText("3"); // no results: typing starts nothing
     Form1->txtValor->SetText("old");
     EXPECT_EQ(Form1->txtValor->Text(), "old");
-    const int64_t version = MESHVERSION;
+    const int64_t version = Form1->model.MESHVERSION;
     rec.calls.clear();
     Form1->btAlterar->Click(); // runs the display without asking
     EXPECT_EQ(Form1->txtValor->Text(), "");
     EXPECT_EQ(MapBuilds(), 0u);
-    EXPECT_EQ(MESHVERSION, version);
+    EXPECT_EQ(Form1->model.MESHVERSION, version);
     EXPECT_FALSE(CallsNamed(rec.calls, "glNewList").empty()); // the mesh lists again
     ExpectMeshRegenerated();
 }
@@ -242,10 +249,10 @@ TEST_F(ResultsViewTest, ReadOutOutsideTheMeshIsEmpty) {
 }
 
 TEST_F(ResultsViewTest, BadTextsEndTheDisplayAfterTheRegeneration) {
-    VQTD[2 * 1] = -3;
-    VNO0 = {1};
-    VELEM0 = {1};
-    VNDIS0 = 1;
+    Form1->results.VQTD[2 * 1] = -3;
+    Form1->results.VNO0 = {1};
+    Form1->results.VELEM0 = {1};
+    Form1->results.VNDIS0 = 1;
     Form1->cmbVariavel->SetItemIndex(11);
 
     // The node: the map is built, the read-out fails, the split node is gone.
@@ -272,12 +279,12 @@ TEST_F(ResultsViewTest, InfluenceTabRefreshesOnlyAnExistingSurface) {
     rec.calls.clear();
     Form1->TBResolucao->SetPosition(4); // no surface: nothing
     EXPECT_TRUE(rec.calls.empty());
-    RES.assign(3 * size_t(NNOS), 0.0);
+    Form1->results.RES.assign(3 * size_t(Form1->model.NNOS), 0.0);
     Form1->TBResolucao->SetPosition(5);
     EXPECT_EQ(CallsNamed(rec.calls, "glClear").size(), 1u);
     EXPECT_EQ(MapBuilds(), 0u); // RES of no run of this mesh: no map, the plate results neither
     rec.calls.clear();
-    RES.clear();
+    Form1->results.RES.clear();
     Form1->btAlterar->Click(); // always repaints
     EXPECT_EQ(CallsNamed(rec.calls, "glClear").size(), 1u);
 }

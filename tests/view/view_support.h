@@ -1,31 +1,13 @@
-// Helpers of the view tests: slabs typed into the slabs window, and the vertices
-// and colours of recorded display lists.
+// Helpers of the view tests: the vertices and colours of recorded display lists
+// (projects are built with support/builders.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "model/geometria.h"
 #include "platform/gl/gl_recorder.h"
 #include "platform/rtl.h"
-
-// Appends a rectangular slab (x0, y0)-(x1, y1) with its divisions through the slabs
-// window, absolute coordinates; the mesh is generated again.
-inline void InsertSlab(double x0, double y0, double x1, double y1, int div_x, int div_y) {
-    Form2->chkRelativaR->SetChecked(false);
-    Form2->txtP1XR->SetText(FloatToStr(x0));
-    Form2->txtP1YR->SetText(FloatToStr(y0));
-    Form2->txtP2XR->SetText(FloatToStr(x1));
-    Form2->txtP2YR->SetText(FloatToStr(y0));
-    Form2->txtP3XR->SetText(FloatToStr(x1));
-    Form2->txtP3YR->SetText(FloatToStr(y1));
-    Form2->txtP4XR->SetText(FloatToStr(x0));
-    Form2->txtP4YR->SetText(FloatToStr(y1));
-    Form2->txtDivP1P2->SetText(std::to_string(div_x));
-    Form2->txtDivP2P3->SetText(std::to_string(div_y));
-    Form2->txtEspessura->SetText("10");
-    Form2->btInserir->Click();
-}
+#include "support/builders.h"
 
 // A vertex of a list with the colour current when it was given.
 struct RecordedVertex {

@@ -54,6 +54,12 @@ QFont MakeFont(const TFont& f, const QFont& inherited, double scale) {
     QFont q = inherited;
     if (f == TFont{}) return q;
     ApplyFace(f, q);
+    // Hinted in full, every glyph advances by whole pixels, as on the desktop
+    // toolkit the layouts were drawn with: the widths of their auto-sized
+    // labels ("Elementos:" 74, "Comprimento:" 93, "6.500E+02" 71 pixels in
+    // Arial 15 px) are those of the hinted face. The outline's fractional
+    // advances make such texts a few percent wider than their layouts allow.
+    q.setHintingPreference(QFont::PreferFullHinting);
     if (f.Height != 0)
         q.setPixelSize(std::max(1, int(std::lround(std::abs(f.Height) * scale))));
     else if (f.Size > 0)
@@ -64,6 +70,7 @@ QFont MakeFont(const TFont& f, const QFont& inherited, double scale) {
 QFont MakeDesignFont(const TFont& f, const QFont& inherited) {
     QFont q = inherited;
     ApplyFace(f, q);
+    q.setHintingPreference(QFont::PreferFullHinting); // as MakeFont
     // Points at the design density of 120 ppi.
     if (f.Height != 0)
         q.setPixelSize(std::abs(f.Height));

@@ -12,7 +12,8 @@
 //
 // Mouse: positions are design pixels from the control's top-left corner (see
 // qt_backend.h), the units of the control's Width and Height. Moves are
-// reported with and without a button held.
+// reported with and without a button held; presses and releases of buttons
+// other than left, right and middle are not reported.
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -46,14 +47,21 @@ class GLWidget : public QOpenGLWidget {
     }
 };
 
-TMouseButton ButtonOf(Qt::MouseButton b) {
+// The three buttons of the layer. Any other (a side button: back, forward)
+// reaches no handler, so it neither zooms nor pans.
+bool ButtonOf(Qt::MouseButton b, TMouseButton& button) {
     switch (b) {
+    case Qt::LeftButton:
+        button = mbLeft;
+        return true;
     case Qt::RightButton:
-        return mbRight;
+        button = mbRight;
+        return true;
     case Qt::MiddleButton:
-        return mbMiddle;
+        button = mbMiddle;
+        return true;
     default:
-        return mbLeft;
+        return false;
     }
 }
 
@@ -117,7 +125,11 @@ class GLPeer : public Peer, public TOpenGLControl::GLContext {
         int x = ScreenToDesign(e->position().x(), s);
         int y = ScreenToDesign(e->position().y(), s);
         TShiftState shift = ShiftOf(e);
-        TMouseButton b = ButtonOf(e->button());
+        TMouseButton b = mbLeft;
+        if (kind != 1 && !ButtonOf(e->button(), b)) {
+            e->ignore();
+            return;
+        }
         switch (kind) {
         case 0:
             User([this, b, shift, x, y] { gl_.MouseDown(b, shift, x, y); });

@@ -286,9 +286,13 @@ class EditPeer : public Peer {
     void Resync() override { ApplyText(); }
     void ApplyText() {
         // Only a real difference: rewriting the same text would move the
-        // cursor of a user who is typing.
+        // cursor of a user who is typing. A text the program sets is shown
+        // from its start (Qt would leave the cursor at its end and show the
+        // end of a long number: 6672.30402051503 would read "72.30402051503").
         QString t = Q(edit_.Text());
-        if (w_->text() != t) w_->setText(t);
+        if (w_->text() == t) return;
+        w_->setText(t);
+        w_->setCursorPosition(0);
     }
     TEdit& edit_;
     QLineEdit* w_ = nullptr;
@@ -388,7 +392,11 @@ class LabeledEditPeer : public EditPeer {
             at = QPoint(r.left(), r.top() + r.height() + sp);
             break;
         case lpLeft:
-            at = QPoint(r.left() - ls.width() - sp, r.top() + (r.height() - ls.height()) / 2);
+            // A caption wider than the room on its edit's left starts at its
+            // parent's left edge instead of being cut there: its end (the
+            // layouts' captions end in a blank) then runs under the edit.
+            at = QPoint(std::max(0, r.left() - ls.width() - sp),
+                        r.top() + (r.height() - ls.height()) / 2);
             break;
         case lpRight:
             at = QPoint(r.left() + r.width() + sp, r.top() + (r.height() - ls.height()) / 2);

@@ -28,7 +28,8 @@ QTranslator* translator = nullptr;
 // The layouts were drawn for Windows faces ("Segoe UI" 9 pt by default, "Arial",
 // "MS Sans Serif"): where those are missing, faces of about their widths stand
 // in (a wider face would push captions into their neighbours), and the
-// default font of the controls is such a face at 9 pt.
+// default font of the controls is such a face at 9 pt. Every font is hinted
+// in full (see MakeFont).
 void UseDesignFonts() {
     const QStringList stand_ins = {"Segoe UI",    "Liberation Sans", "Arimo",
                                    "Nimbus Sans", "Helvetica",       "Arial"};
@@ -44,6 +45,7 @@ void UseDesignFonts() {
         if (!QFontDatabase::hasFamily(f)) continue;
         QFont font(f);
         font.setPointSize(9);
+        font.setHintingPreference(QFont::PreferFullHinting);
         QApplication::setFont(font);
         break;
     }
@@ -65,6 +67,16 @@ void InstallQtBackend(int& argc, char** argv) {
         format.setBlueBufferSize(8);
         format.setSamples(4);
         QSurfaceFormat::setDefaultFormat(format);
+        // A whole number of device pixels per logical pixel. Qt's default
+        // passes fractions through: at the layouts' 120 ppi it makes 1.25
+        // device pixels of each logical pixel and reports 96 ppi, so every
+        // design pixel became 0.8 of a logical pixel and was rounded twice on
+        // its way to the screen (a grid's frame fell under its viewport, a
+        // 16 px font came out at 16.25 px). Rounded down from 1.5, a screen of
+        // 120 ppi keeps one device pixel per design pixel; the rest of a
+        // screen's density is in its logical ppi, which DesignScale follows.
+        QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+            Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
         owned_app = new QApplication(argc, argv);
     }
     QApplication::setApplicationName("Tessaron");

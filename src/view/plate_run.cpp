@@ -1,0 +1,226 @@
+// The plate analysis of the button "Calcular Placa": the run lock, the order of
+// the steps, each followed by its line in the processing report, and the step
+// drivers. Each driver reads what its step needs from the window that holds it,
+// once, and hands numbers to the analysis library.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+#include "fem/analysis.h"
+#include "fem/kernel/element.h"
+#include "fem/solve.h"
+#include "model/carregamento.h"
+#include "model/condicoescontorno.h"
+#include "model/materiais.h"
+#include "model/opcoes.h"
+#include "platform/memory.h"
+#include "platform/rtl.h"
+#include "results/internal_forces.h"
+#include "results/result_files.h"
+#include "view/main.h"
+
+bool TForm1::analysis_running = false;
+
+TForm1::RunLock::RunLock(TForm1& form, int nodes, bool files)
+    : form_(form), exceptions_(std::uncaught_exceptions()) {
+    form_.run_element_nodes = nodes;
+    form_.run_result_files = files;
+    analysis_running = true;
+}
+
+TForm1::RunLock::~RunLock() {
+    // A run ended by an error (a failed allocation among them) gives back
+    // what it sized.
+    if (std::uncaught_exceptions() > exceptions_) form_.release_run_arrays();
+    analysis_running = false;
+    form_.run_element_nodes = 0;
+}
+
+int TForm1::element_nodes() const {
+    if (analysis_running && run_element_nodes != 0) return run_element_nodes;
+    return Form3->element_nodes();
+}
+
+void TForm1::report_line(const std::string& line) {
+    Memo->Lines().Add(line);
+    Application->ProcessMessages();
+}
+
+namespace {
+
+template <class T> double held(const std::vector<T>& v) {
+    return double(v.capacity()) * sizeof(T);
+}
+
+} // namespace
+
+bool TForm1::stiffness_list_fits(int adjoint_rows) {
+    const int n = element_nodes();
+    double bytes = run_bytes(model.NELEM, model.NNOS, n);
+    // On top, either the adjoint rows (3 NNOS values each) or the plate
+    // results: 14 values, the sign lists and the averaging counts per node.
+    const double nodes = model.NNOS > 0 ? model.NNOS : 0;
+    bytes += adjoint_rows > 0 ? double(adjoint_rows) * 3 * nodes * 8 : nodes * (14 * 8 + 9 * 4);
+    // The previous run's list and vectors are freed before the list is sized
+    // (its plate results only later).
+    const double released = held(model.KTL) + held(model.KTC) + held(model.KTV) + held(model.E) +
+                            held(model.NI) + held(model.PZ) + held(results.RES);
+    if (::stiffness_list_fits(model.NELEM, n) && 3 * nodes <= INT32_MAX &&
+        FitsInMemory(bytes, released))
+        return true;
+    MessageDlg("Malha grande demais: a matriz de rigidez não cabe na memória!!!", mtWarning,
+               mbOK | mbCancel, 0);
+    return false;
+}
+
+void TForm1::release_run_arrays() {
+    release_stiffness_list(model);
+    TVetorE().swap(model.PZ);
+    TMatriz().swap(surface.PZADJOINT);
+    surface.NRESADJOINT = 0;
+    // A surface shown stays; a run's half-made solution goes.
+    if (!surface_exists()) TVetorE().swap(results.RES);
+}
+
+void TForm1::btCalcularPlacaClick(TObject* Sender) {
+    // A click taken while the run processes pending events would rebuild
+    // every array of the model under the steps still to come.
+    if (analysis_running) return;
+    if (Form5->GridCContorno->RowCount() == 2) {
+        MessageDlg("Inserir condições de contorno!!!", mtWarning, mbOK | mbCancel, 0);
+        return;
+    }
+    if (!stiffness_list_fits()) return;
+    {
+        // The element order and the result-file switch are read once: a
+        // change while the run processes pending events must neither mix
+        // the two element orders nor reach files that were never opened.
+        RunLock lock(*this, element_nodes(), Form3->chkArquivoPlaca->Checked());
+        Memo->Lines().Clear();
+        report_line("Início do Processamento: " + TimeToStr(Now()));
+        CalcularPlaca(Sender);
+    }
+    // The display processes no events and ends by regenerating the mesh,
+    // which the run lock would refuse.
+    CPVerResultadoCPlaca(Sender);
+}
+
+void TForm1::CalcularPlaca(TObject* Sender) {
+    AplicaMaterial(Sender);
+    report_line("Gerando matriz de rigidez...");
+    MatrizDeRigidez(Sender);
+    report_line("Matriz de rigidez criada: " + TimeToStr(Now()));
+    report_line("Gerando vetor de esforços nodais...");
+    VetorForcasNodais(Sender);
+    report_line("Vetor de esforços nodais gerado: " + TimeToStr(Now()));
+    EsforcosPlaca(Sender);
+}
+
+void TForm1::TipoDePlaca(TObject*) {
+    element_setup(model, Form3->tolerance(), element_nodes());
+}
+
+void TForm1::AplicaMaterial(TObject*) {
+    Form4->read_materials(model.NELEM, model.E, model.NI);
+}
+
+void TForm1::MatrizDeRigidez(TObject* Sender) {
+    const int n = element_nodes();
+    if (n == 0) return;
+    TipoDePlaca(Sender);
+    // A run's click has checked the whole run already.
+    if (!analysis_running && !stiffness_list_fits()) {
+        release_stiffness_list(model);
+        return;
+    }
+    build_stiffness_list(model, n);
+}
+
+void TForm1::VetorForcasNodais(TObject*) {
+    start_load_vector(model);
+    Form6->read_point_loads(model.NNOS, [this](const NodalLoad& p) { apply_point_load(model, p); });
+    const int n = element_nodes();
+    if (n == 0) return;
+    start_distributed_loads(model, n);
+    Form6->read_distributed_loads(
+        [this, n](const ElementLoad& d) { apply_distributed_load(model, d, n); });
+}
+
+void TForm1::AplicaCondicoesDeContorno(TObject*) {
+    report_line("Aplicando condições de contorno...");
+    std::vector<char> restrained = free_unknowns(model.NNOS);
+    Form5->read_supports([this, &restrained](int32_t node, int component) {
+        restrain_unknown(model, restrained, node, component);
+    });
+    impose_supports(model, restrained);
+    report_line("Condições de contorno aplicadas: " + TimeToStr(Now()));
+}
+
+void TForm1::CarregaMatrizes(TObject*) {
+    size_nodal_results(results, model.NNOS);
+    // The results belong to the mesh of this run (the view shows no other).
+    results.PLATERESULTSVERSION = model.MESHVERSION;
+}
+
+// Second half of a plate analysis: supports, the conjugate-gradient solve, the
+// nodal unknowns, the internal forces with their nodal averages, and the result
+// files. A restrained unknown keeps the solver's start value 1e-20.
+void TForm1::EsforcosPlaca(TObject* Sender) {
+    // The three files live as long as this call: whatever ends the run, an
+    // error included, closes the ones still open.
+    const bool files = run_result_files;
+    TextFile nodal_file, strains_file, forces_file;
+    if (files) {
+        nodal_file.AssignFile(NODAL_RESULTS_FILE);
+        nodal_file.Rewrite();
+        strains_file.AssignFile(ELEMENT_STRAINS_FILE);
+        strains_file.Rewrite();
+        forces_file.AssignFile(ELEMENT_FORCES_FILE);
+        forces_file.Rewrite();
+    }
+
+    AplicaCondicoesDeContorno(Sender);
+
+    const TDateTime T1 = Now();
+    report_line("Resolvendo sistema de equações...");
+    const std::string capped = solve_plate(results.RES, model);
+    const TDateTime solved = Now();
+    const long long elapsed = MilliSecondsBetween(Now(), T1);
+    if (!capped.empty()) report_line(capped);
+    report_line("Sistema de equações resolvido: " + TimeToStr(solved) + " (" + IntToStr(elapsed) +
+                " ms)");
+
+    report_line("Calculando esforços...");
+    CarregaMatrizes(Sender);
+    Application->ProcessMessages();
+    nodal_unknowns(results, model.NNOS);
+
+    if (files) {
+        nodal_file.WriteLn(nodal_results_header());
+        for (int32_t n = 0; n < model.NNOS; ++n)
+            nodal_file.WriteLn(nodal_results_line(n, results.DZ[n], results.RX[n], results.RY[n]));
+        nodal_file.CloseFile();
+        strains_file.WriteLn(element_strains_header());
+        forces_file.WriteLn(element_forces_header());
+    }
+
+    NodalCounts counts;
+    prepare_sign_lists(results, counts, model.NNOS);
+    TextFile* strains = files ? &strains_file : nullptr;
+    TextFile* forces = files ? &forces_file : nullptr;
+    const int n = element_nodes();
+    if (n != 0) {
+        element_internal_forces(results, counts, model, n, strains, forces);
+        average_nodal_results(results, counts, model.NNOS);
+    }
+    cut_sign_lists(results, counts);
+
+    if (files) {
+        strains_file.CloseFile();
+        forces_file.CloseFile();
+    }
+    // An empty RES tells the influence-surface view that no surface exists.
+    TVetorE().swap(results.RES);
+    report_line("Esforços calculados: " + TimeToStr(Now()));
+}

@@ -1,0 +1,26 @@
+# Builds every layering case (target|header|ok or refused) of the build tree
+# BUILD_DIR and fails unless each refused case stops on its include and each ok
+# case compiles.
+set(failures "")
+foreach(layering_case ${CASES})
+  string(REPLACE "|" ";" fields ${layering_case})
+  list(GET fields 0 target)
+  list(GET fields 1 header)
+  list(GET fields 2 expected)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(expected STREQUAL "ok")
+    if(NOT status EQUAL 0)
+      string(APPEND failures "${target}: ${header} should compile:\n${output}\n")
+    endif()
+  else()
+    string(FIND "${output}" "${header}: No such file" at)
+    if(status EQUAL 0 OR at EQUAL -1)
+      string(APPEND failures "${target}: ${header} should be refused:\n${output}\n")
+    endif()
+  endif()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
+message(STATUS "every wrong-way include is refused")
