@@ -18,14 +18,22 @@
 
 #include "platform/rtl.h"
 
+#include <sys/mman.h>
+
 namespace {
+
+// The huge page of x86-64 and arm64 Linux; arrays from four of them on.
+constexpr std::size_t huge_page = std::size_t(2) << 20;
+constexpr std::align_val_t huge_page_alignment{huge_page};
 
 size_t count_of(int32_t n) {
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
-template <class T> void fit(std::vector<T>& v, int32_t n) {
-    v.resize(count_of(n));
+// Padding is zeros also for the coordinate-list arrays, whose plain
+// resize(n) leaves new entries unwritten.
+template <class T, class A> void fit(std::vector<T, A>& v, int32_t n) {
+    v.resize(count_of(n), T());
 }
 
 template <class T> void fit(std::vector<std::vector<T>>& m, int32_t rows, int32_t cols) {
@@ -60,6 +68,26 @@ bool residual_vanished(const double* RK, const double* ZK, size_t n) {
 }
 
 } // namespace
+
+// ------------------------------------------------------ large arrays
+
+bool is_large_array(std::size_t bytes) {
+    return bytes >= 4 * huge_page;
+}
+
+void* allocate_large_array(std::size_t bytes) {
+    // Aligned to a huge page so that the whole array can lie in them. The
+    // advice is only advice: where it is refused the pages are the ordinary ones.
+    void* p = ::operator new(bytes, huge_page_alignment);
+#ifdef MADV_HUGEPAGE
+    madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
+void release_large_array(void* p) noexcept {
+    ::operator delete(p, huge_page_alignment);
+}
 
 // ------------------------------------------------------------- dense routines
 
@@ -167,7 +195,7 @@ void ADDM(TMatriz& MAM, TMatriz MA, TMatriz MB, int32_t LIN, int32_t COL) {
 
 // --------------------------------------------------- coordinate-list system
 
-void MULTVS(TVetorE& Y, TVetorI MAL, TVetorI MAC, TVetorE MAV, TVetorE X, int32_t LIN,
+void MULTVS(TVetorE& Y, CoordIndices MAL, CoordIndices MAC, CoordValues MAV, TVetorE X, int32_t LIN,
             int32_t LINS) {
     fit(MAL, LINS);
     fit(MAC, LINS);
@@ -177,9 +205,9 @@ void MULTVS(TVetorE& Y, TVetorI MAL, TVetorI MAC, TVetorE MAV, TVetorE X, int32_
                  count_of(LINS));
 }
 
-std::string SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
-                          TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO,
-                          const SolverReport& report) {
+std::string SOLVEGRADCONJ(TVetorE& X, const CoordIndices& MAL, const CoordIndices& MAC,
+                          const CoordValues& MAV, TVetorE Y, int32_t LIN, int32_t LINS,
+                          double PRECISAO, const SolverReport& report) {
     report("Início da resolução do sistema linear: " + TimeToStr(Now()));
 
     const size_t n = count_of(LIN);
@@ -187,26 +215,26 @@ std::string SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, co
     fit(Y, LIN);
 
     // The list is read in place. Only a list shorter than LINS (padded with
-    // zero entries, as a private copy would be) or values that are the result
-    // vector itself need a copy of their own.
-    TVetorI mal_pad, mac_pad;
-    TVetorE mav_pad;
+    // zero entries, as a private copy would be) needs a copy of its own; the
+    // values, a list array of their own type, cannot be the result vector.
+    CoordIndices mal_pad, mac_pad;
+    CoordValues mav_pad;
     const int32_t* mal = MAL.data();
     const int32_t* mac = MAC.data();
     const double* mav = MAV.data();
     if (MAL.size() < m) {
         mal_pad = MAL;
-        mal_pad.resize(m);
+        mal_pad.resize(m, 0);
         mal = mal_pad.data();
     }
     if (MAC.size() < m) {
         mac_pad = MAC;
-        mac_pad.resize(m);
+        mac_pad.resize(m, 0);
         mac = mac_pad.data();
     }
-    if (MAV.size() < m || &MAV == &X) {
+    if (MAV.size() < m) {
         mav_pad = MAV;
-        mav_pad.resize(m);
+        mav_pad.resize(m, 0.0);
         mav = mav_pad.data();
     }
 
