@@ -36,9 +36,9 @@ struct PlateModel {
     // ------------------------------------------------ the linear system
     // The stiffness coordinate list: one (row, column, value) per entry of every
     // element matrix, unassembled (layout in fem/analysis.h).
-    TVetorI KTL;
-    TVetorI KTC;
-    TVetorE KTV;
+    CoordIndices KTL;
+    CoordIndices KTC;
+    CoordValues KTV;
     int32_t NNULL = 0;
     TVetorE PZ; // right-hand side, 3 NNOS: per node n, 3n w, 3n+1 rotation x, 3n+2 rotation y
 };

@@ -5,8 +5,9 @@
 
 #include "platform/rtl.h"
 
-std::string solve_reported(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
-                           const TVetorE& Y, int32_t LIN, int32_t LINS, double PRECISAO) {
+std::string solve_reported(TVetorE& X, const CoordIndices& MAL, const CoordIndices& MAC,
+                           const CoordValues& MAV, const TVetorE& Y, int32_t LIN, int32_t LINS,
+                           double PRECISAO) {
     // The file lives as long as this call: an error that ends the solve closes it.
     TextFile report;
     report.AssignFile(SOLVER_REPORT_FILE);

@@ -15,8 +15,9 @@ inline constexpr const char* SOLVER_REPORT_FILE = "RelatórioSistema.txt";
 // created before anything else: when it cannot be, EInOutError is raised and X is
 // untouched. Returns the report's iteration-cap line when the cap ended the solve,
 // else an empty text (the caller shows it among its run's lines).
-std::string solve_reported(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
-                           const TVetorE& Y, int32_t LIN, int32_t LINS, double PRECISAO);
+std::string solve_reported(TVetorE& X, const CoordIndices& MAL, const CoordIndices& MAC,
+                           const CoordValues& MAV, const TVetorE& Y, int32_t LIN, int32_t LINS,
+                           double PRECISAO);
 
 // RES := the solution of K RES = PZ for the model's list, its 3 NNOS unknowns and
 // its tolerance PRECISAO, with the report file. RES is sized and zeroed here.

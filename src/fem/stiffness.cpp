@@ -1,6 +1,7 @@
 // Element set-up and the stiffness coordinate list (layout in fem/analysis.h).
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <limits>
 
 #include "fem/analysis.h"
@@ -29,9 +30,9 @@ double run_bytes(int32_t NELEM, int32_t NNOS, int n) {
 }
 
 void release_stiffness_list(PlateModel& m) {
-    TVetorI().swap(m.KTL);
-    TVetorI().swap(m.KTC);
-    TVetorE().swap(m.KTV);
+    CoordIndices().swap(m.KTL);
+    CoordIndices().swap(m.KTC);
+    CoordValues().swap(m.KTV);
     m.NNULL = 0;
 }
 
@@ -39,23 +40,53 @@ void build_stiffness_list(PlateModel& m, int n) {
     gauss_rule(m.GAUSS1, m.WGAUSS1, m.NGAUSS1);
     gauss_rule(m.GAUSS2, m.WGAUSS2, m.NGAUSS2);
 
-    // The previous list goes before the new one is sized, so that both never
-    // hold memory at once.
-    release_stiffness_list(m);
-    const std::size_t entries = static_cast<std::size_t>(m.NELEM) * 9 * n * n;
+    // A list of another size goes before the new one is sized, so that both
+    // never hold memory at once; one of the same size is overwritten in place.
+    // resize leaves the entries unwritten: the loop writes every one.
+    const std::size_t block = 9 * static_cast<std::size_t>(n) * n;
+    const std::size_t entries = static_cast<std::size_t>(m.NELEM > 0 ? m.NELEM : 0) * block;
+    if (m.KTL.size() != entries || m.KTC.size() != entries || m.KTV.size() != entries)
+        release_stiffness_list(m);
+    m.NNULL = 0;
     m.KTL.resize(entries);
     m.KTC.resize(entries);
     m.KTV.resize(entries);
 
-    TVetorE COORDX, COORDY;
-    TMatriz KE;
-    int32_t filled = 0;
-    for (int32_t I = 0; I < m.NELEM; ++I) {
-        const TVetorI& nodes = m.ELEM[I];
-        element_coordinates(COORDX, COORDY, m.NOS, nodes, n);
-        element_stiffness(KE, COORDX, COORDY, n, m.E[I], m.NI[I], m.H[I], m.KAPPA, m.GAUSS1,
-                          m.WGAUSS1, m.NGAUSS1, m.GAUSS2, m.WGAUSS2, m.NGAUSS2);
-        append_stiffness(m.KTL, m.KTC, m.KTV, filled, KE, nodes, n);
+    // Each element writes its own block at I 9n^2 from numbers it alone reads,
+    // so the list is the same bit for bit whatever the number of threads. The
+    // element's work arrays live on its thread's stack: nothing is allocated
+    // in the loop. The kernels raise nothing today; should an element raise,
+    // the error of the lowest element goes on after the loop, as it would
+    // from a loop in element order (no exception may leave a parallel region).
+    const PlateModel& model = m;
+    int32_t* const KTL = m.KTL.data();
+    int32_t* const KTC = m.KTC.data();
+    double* const KTV = m.KTV.data();
+    std::exception_ptr error;
+    int32_t error_element = std::numeric_limits<int32_t>::max();
+#pragma omp parallel for schedule(static)
+    for (int32_t I = 0; I < model.NELEM; ++I) {
+        try {
+            const TVetorI& nodes = model.ELEM[I];
+            double COORDX[max_element_nodes], COORDY[max_element_nodes];
+            for (int a = 0; a < n; ++a) {
+                COORDX[a] = model.NOS[nodes[a]][0];
+                COORDY[a] = model.NOS[nodes[a]][1];
+            }
+            double KE[max_element_dofs][max_element_dofs];
+            element_stiffness(KE, COORDX, COORDY, n, model.E[I], model.NI[I], model.H[I],
+                              model.KAPPA, model.GAUSS1.data(), model.WGAUSS1.data(), model.NGAUSS1,
+                              model.GAUSS2.data(), model.WGAUSS2.data(), model.NGAUSS2);
+            const std::size_t at = static_cast<std::size_t>(I) * block;
+            write_stiffness_block(KTL + at, KTC + at, KTV + at, KE, nodes.data(), n);
+        } catch (...) {
+#pragma omp critical(stiffness_list_error)
+            if (I < error_element) {
+                error_element = I;
+                error = std::current_exception();
+            }
+        }
     }
-    m.NNULL = filled;
+    if (error) std::rethrow_exception(error);
+    m.NNULL = static_cast<int32_t>(entries);
 }

@@ -20,14 +20,22 @@
 
 #include "platform/rtl.h"
 
+#include <sys/mman.h>
+
 namespace {
+
+// The huge page of x86-64 and arm64 Linux; arrays from four of them on.
+constexpr std::size_t huge_page = std::size_t(2) << 20;
+constexpr std::align_val_t huge_page_alignment{huge_page};
 
 size_t count_of(int32_t n) {
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
-template <class T> void fit(std::vector<T>& v, int32_t n) {
-    v.resize(count_of(n));
+// Padding is zeros also for the coordinate-list arrays, whose plain
+// resize(n) leaves new entries unwritten.
+template <class T, class A> void fit(std::vector<T, A>& v, int32_t n) {
+    v.resize(count_of(n), T());
 }
 
 template <class T> void fit(std::vector<std::vector<T>>& m, int32_t rows, int32_t cols) {
@@ -37,6 +45,26 @@ template <class T> void fit(std::vector<std::vector<T>>& m, int32_t rows, int32_
 }
 
 } // namespace
+
+// ------------------------------------------------------ large arrays
+
+bool is_large_array(std::size_t bytes) {
+    return bytes >= 4 * huge_page;
+}
+
+void* allocate_large_array(std::size_t bytes) {
+    // Aligned to a huge page so that the whole array can lie in them. The
+    // advice is only advice: where it is refused the pages are the ordinary ones.
+    void* p = ::operator new(bytes, huge_page_alignment);
+#ifdef MADV_HUGEPAGE
+    madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
+void release_large_array(void* p) noexcept {
+    ::operator delete(p, huge_page_alignment);
+}
 
 // ------------------------------------------------------------- dense routines
 
@@ -144,7 +172,7 @@ void ADDM(TMatriz& MAM, TMatriz MA, TMatriz MB, int32_t LIN, int32_t COL) {
 
 // --------------------------------------------------- coordinate-list system
 
-void MULTVS(TVetorE& Y, TVetorI MAL, TVetorI MAC, TVetorE MAV, TVetorE X, int32_t LIN,
+void MULTVS(TVetorE& Y, CoordIndices MAL, CoordIndices MAC, CoordValues MAV, TVetorE X, int32_t LIN,
             int32_t LINS) {
     fit(MAL, LINS);
     fit(MAC, LINS);
@@ -154,9 +182,9 @@ void MULTVS(TVetorE& Y, TVetorI MAL, TVetorI MAC, TVetorE MAV, TVetorE X, int32_
                             count_of(LINS));
 }
 
-std::string SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
-                          TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO,
-                          const SolverReport& report) {
+std::string SOLVEGRADCONJ(TVetorE& X, const CoordIndices& MAL, const CoordIndices& MAC,
+                          const CoordValues& MAV, TVetorE Y, int32_t LIN, int32_t LINS,
+                          double PRECISAO, const SolverReport& report) {
     report(solver_start_line());
 
     const size_t n = count_of(LIN);
@@ -164,7 +192,7 @@ std::string SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, co
     fit(Y, LIN);
     assert(X.size() >= n);
     const SolveLog log = conjugate_gradients(
-        X.data(), MAL, MAC, MAV, &MAV == &X, Y.data(), n, m, PRECISAO,
+        X.data(), MAL, MAC, MAV, Y.data(), n, m, PRECISAO,
         [&](int64_t J, double ERRO) { report(solver_iteration_line(J, ERRO)); });
     std::string capped;
     if (log.capped) {

@@ -8,15 +8,66 @@
 // very same array as an input.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 using TVetorE = std::vector<double>;
 using TVetorI = std::vector<int32_t>;
 using TMatriz = std::vector<std::vector<double>>;
 using TMatrizI = std::vector<std::vector<int32_t>>;
+
+// Memory of a large array (from a few megabytes on), asked of the system in
+// huge pages where it offers them on request: the first write to fresh memory
+// costs one page fault per page, and for a coordinate list of millions of
+// entries those faults take longer than computing the entries.
+bool is_large_array(std::size_t bytes);
+void* allocate_large_array(std::size_t bytes);
+void release_large_array(void* p) noexcept;
+
+// Allocator that leaves a number uninitialised where a vector grows by
+// resize(n) or is built with n entries, for arrays that are written in full
+// right after they are sized: the coordinate list is millions of entries of
+// 16 bytes, and zero-filling it first costs about as much as writing it.
+// resize(n, value), copies and initialiser lists still initialise.
+template <class T> struct UninitializedAllocator : std::allocator<T> {
+    using value_type = T;
+    template <class U> struct rebind { using other = UninitializedAllocator<U>; };
+    UninitializedAllocator() noexcept = default;
+    template <class U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (n > std::size_t(-1) / sizeof(T) || !is_large_array(n * sizeof(T)))
+            return std::allocator<T>::allocate(n);
+        return static_cast<T*>(allocate_large_array(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (is_large_array(n * sizeof(T)))
+            release_large_array(p);
+        else
+            std::allocator<T>::deallocate(p, n);
+    }
+    template <class U> void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T, class U>
+bool operator==(const UninitializedAllocator<T>&, const UninitializedAllocator<U>&) noexcept {
+    return true;
+}
+
+// The arrays of a coordinate list (rows, columns; values): plain vectors whose
+// resize(n) leaves the new entries for the filler to write.
+using CoordIndices = std::vector<int32_t, UninitializedAllocator<int32_t>>;
+using CoordValues = std::vector<double, UninitializedAllocator<double>>;
 
 // ------------------------------------------------------------- dense routines
 // Vectors and matrices of the element code (at most 24 x 24). Counts of 0 or
@@ -58,7 +109,7 @@ void ADDM(TMatriz& MAM, TMatriz MA, TMatriz MB, int32_t LIN, int32_t COL);
 // Y := K * X. Y[i] := 0 for i < LIN, then for j = 0..LINS-1 in list order
 // Y[MAL[j]] := MAV[j] * X[MAC[j]] + Y[MAL[j]]. The reference product: the
 // solver's own (numerics/list_product.h) gives the same bits faster.
-void MULTVS(TVetorE& Y, TVetorI MAL, TVetorI MAC, TVetorE MAV, TVetorE X, int32_t LIN,
+void MULTVS(TVetorE& Y, CoordIndices MAL, CoordIndices MAC, CoordValues MAV, TVetorE X, int32_t LIN,
             int32_t LINS);
 
 // Receives the solver's report lines, one call per line, in order.
@@ -82,9 +133,9 @@ using SolverReport = std::function<void(const std::string& line)>;
 // products run on threads, each row summed in the order of MULTVS; the sums
 // of the vector passes run in index order on one thread, so X and the
 // report do not depend on the number of threads.
-std::string SOLVEGRADCONJ(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
-                          TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO,
-                          const SolverReport& report);
+std::string SOLVEGRADCONJ(TVetorE& X, const CoordIndices& MAL, const CoordIndices& MAC,
+                          const CoordValues& MAV, TVetorE Y, int32_t LIN, int32_t LINS,
+                          double PRECISAO, const SolverReport& report);
 
 // ------------------------------------------------------------------ others
 

@@ -114,30 +114,30 @@ void step(Row& r, const double* MMV, std::size_t n) {
 }
 
 // The list as the iteration reads it: the caller's arrays in place, except a
-// list shorter than LINS (padded with zero entries, as a private copy would
-// be) or values that are the result itself.
+// list shorter than LINS, padded with zero entries as a private copy would be.
+// (The values, an array of their own type, cannot be the result.)
 struct ListArrays {
-    TVetorI mal_pad, mac_pad;
-    TVetorE mav_pad;
+    CoordIndices mal_pad, mac_pad;
+    CoordValues mav_pad;
     const int32_t* mal;
     const int32_t* mac;
     const double* mav;
-    ListArrays(const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV, std::size_t m,
-               bool values_are_result)
+    ListArrays(const CoordIndices& MAL, const CoordIndices& MAC, const CoordValues& MAV,
+               std::size_t m)
         : mal(MAL.data()), mac(MAC.data()), mav(MAV.data()) {
         if (MAL.size() < m) {
             mal_pad = MAL;
-            mal_pad.resize(m);
+            mal_pad.resize(m, 0);
             mal = mal_pad.data();
         }
         if (MAC.size() < m) {
             mac_pad = MAC;
-            mac_pad.resize(m);
+            mac_pad.resize(m, 0);
             mac = mac_pad.data();
         }
-        if (MAV.size() < m || values_are_result) {
+        if (MAV.size() < m) {
             mav_pad = MAV;
-            mav_pad.resize(m);
+            mav_pad.resize(m, 0.0);
             mav = mav_pad.data();
         }
     }
@@ -161,11 +161,11 @@ std::string solver_end_line() {
     return "Fim da resolução do sistema linear: " + TimeToStr(Now());
 }
 
-SolveLog conjugate_gradients(double* x, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
-                             bool values_are_result, const double* y, std::size_t n, std::size_t m,
+SolveLog conjugate_gradients(double* x, const CoordIndices& MAL, const CoordIndices& MAC,
+                             const CoordValues& MAV, const double* y, std::size_t n, std::size_t m,
                              double PRECISAO,
                              const std::function<void(int64_t J, double ERRO)>& on_iteration) {
-    const ListArrays list(MAL, MAC, MAV, m, values_are_result);
+    const ListArrays list(MAL, MAC, MAV, m);
     const ListProduct product(list.mal, list.mac, list.mav, n, m);
     // The five work vectors in one block: residual, preconditioned residual,
     // search direction, K times the direction, diagonal preconditioner.
@@ -198,16 +198,13 @@ SolveLog conjugate_gradients(double* x, const TVetorI& MAL, const TVetorI& MAC, 
     return log;
 }
 
-void solve_rows(TMatriz& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
-                const TMatriz& Y, int32_t LIN, int32_t LINS, double PRECISAO,
-                std::vector<SolveLog>& logs) {
+void solve_rows(TMatriz& X, const CoordIndices& MAL, const CoordIndices& MAC,
+                const CoordValues& MAV, const TMatriz& Y, int32_t LIN, int32_t LINS,
+                double PRECISAO, std::vector<SolveLog>& logs) {
     const std::size_t n = count_of(LIN);
     const std::size_t m = count_of(LINS);
     const std::size_t rows = Y.size();
-    bool values_in_x = false;
-    for (const TVetorE& row : X)
-        values_in_x = values_in_x || &row == &MAV;
-    const ListArrays list(MAL, MAC, MAV, m, values_in_x);
+    const ListArrays list(MAL, MAC, MAV, m);
     const ListProduct product(list.mal, list.mac, list.mav, n, m);
 
     std::vector<double> MMV(n), x0(n, 1e-20), k_x0(n);

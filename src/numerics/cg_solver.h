@@ -34,12 +34,11 @@ std::string solver_end_line();
 // Solves K x = y for the list (MAL, MAC, MAV) of `lins` entries (a shorter
 // list counts as padded with zero entries) over `lin` unknowns, as
 // SOLVEGRADCONJ does. x (lin entries) receives the start value and then every
-// iterate; values_are_result says that MAV is the very array x points into
-// (then the values are copied first). y (lin entries) must not overlap x.
-// Calls on_iteration(J, ERRO) after each iteration; an exception from it ends
-// the solve with x as it stands.
-SolveLog conjugate_gradients(double* x, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
-                             bool values_are_result, const double* y, std::size_t lin,
+// iterate; y (lin entries) must not overlap x. Calls on_iteration(J, ERRO)
+// after each iteration; an exception from it ends the solve with x as it
+// stands.
+SolveLog conjugate_gradients(double* x, const CoordIndices& MAL, const CoordIndices& MAC,
+                             const CoordValues& MAV, const double* y, std::size_t lin,
                              std::size_t lins, double PRECISAO,
                              const std::function<void(int64_t J, double ERRO)>& on_iteration);
 
@@ -47,9 +46,9 @@ SolveLog conjugate_gradients(double* x, const TVetorI& MAL, const TVetorI& MAC, 
 // would (from the start value 1e-20, its own iteration count), streaming the
 // list once per iteration for all rows still going. X gets one row of LIN
 // entries per row of Y; rows of Y shorter than LIN count as zero-padded. X may
-// be the very same object as Y (every row of Y is read before X is written);
-// the list must not be one of X's rows. Writes no file: logs[r] says what
-// row r went through, so a caller can write the report of any row.
-void solve_rows(TMatriz& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
-                const TMatriz& Y, int32_t LIN, int32_t LINS, double PRECISAO,
-                std::vector<SolveLog>& logs);
+// be the very same object as Y (every row of Y is read before X is written).
+// Writes no file: logs[r] says what row r went through, so a caller can write
+// the report of any row.
+void solve_rows(TMatriz& X, const CoordIndices& MAL, const CoordIndices& MAC,
+                const CoordValues& MAV, const TMatriz& Y, int32_t LIN, int32_t LINS,
+                double PRECISAO, std::vector<SolveLog>& logs);

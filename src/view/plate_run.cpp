@@ -49,7 +49,7 @@ void TForm1::report_line(const std::string& line) {
 
 namespace {
 
-template <class T> double held(const std::vector<T>& v) {
+template <class T, class A> double held(const std::vector<T, A>& v) {
     return double(v.capacity()) * sizeof(T);
 }
 

@@ -267,6 +267,7 @@ TEST_F(AnalysisDriver, RunThatDoesNotFitTheMemoryLeftIsRefused) {
 // A run that fails on the way, here because the list cannot be allocated,
 // gives back what it sized: no list is left holding the memory.
 TEST_F(AnalysisDriver, RunThatFailsReleasesItsList) {
+    if (!allocation_failure_throws) GTEST_SKIP() << "no std::bad_alloc under the address sanitizer";
     UseTempDir();
     const PlateModel& m = Form1->model;
     SetAvailableMemoryForTesting([]() -> uint64_t { return UINT64_MAX; });

@@ -1,12 +1,16 @@
 // The stiffness coordinate list built by MatrizDeRigidez: its size, the
 // layout of each element block, the values it stores and what the solver's
 // product makes of it.
+#include <omp.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "fem/kernel/element.h"
 #include "support/app_fixture.h"
+#include "support/fixture_projects.h"
 #include "support/mesh_fixture.h"
 
 using namespace builders;
@@ -231,7 +235,7 @@ TEST_F(StiffnessList, EmptyMeshGivesEmptyList) {
 TEST_F(StiffnessList, BadToleranceKeepsThePreviousList) {
     UnitSquare(4);
     Form1->MatrizDeRigidez(nullptr);
-    const TVetorE before = Form1->model.KTV;
+    const CoordValues before = Form1->model.KTV;
     SetMesh({{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}, {{0, 1, 4, 3}, {1, 2, 5, 4}});
     Form3->txtPrecisao->SetText("1,0E-06");
     EXPECT_THROW(Form1->MatrizDeRigidez(nullptr), EConvertError);
@@ -269,4 +273,49 @@ TEST_F(StiffnessList, ListBeyondTheIntegerRangeIsRefused) {
                         Form1->model.KTV.empty());
         }
     }
+}
+
+// The list is built over threads, each element writing its own block: one
+// thread and several (also a count that splits the elements unevenly) give
+// the same list bit for bit, on a plate of each element order (the second
+// with two materials).
+TEST_F(StiffnessList, SameBitsWhateverTheThreadCount) {
+    const int saved = omp_get_max_threads();
+    for (const FixtureProject& project : FixtureProjects()) {
+        const std::string file = project.file;
+        if (file != "laje_500x150_linear.txt" && file != "duas_lajes_quadratica.txt") continue;
+        SCOPED_TRACE(file);
+        Form1->Novo1->Click();
+        project.build();
+        Form1->AplicaMaterial(nullptr);
+        omp_set_num_threads(1);
+        Form1->MatrizDeRigidez(nullptr);
+        const CoordIndices rows = Form1->model.KTL, cols = Form1->model.KTC;
+        const CoordValues values = Form1->model.KTV;
+        ASSERT_GT(values.size(), 0u);
+        for (int threads : {2, 3, 8}) {
+            SCOPED_TRACE(threads);
+            omp_set_num_threads(threads);
+            // A list of another size first, so the next one is built afresh.
+            const int32_t elements = Form1->model.NELEM;
+            Form1->model.NELEM = 1;
+            Form1->MatrizDeRigidez(nullptr);
+            Form1->model.NELEM = elements;
+            Form1->MatrizDeRigidez(nullptr);
+            EXPECT_EQ(Form1->model.NNULL, static_cast<int32_t>(values.size()));
+            EXPECT_EQ(Form1->model.KTL, rows);
+            EXPECT_EQ(Form1->model.KTC, cols);
+            ASSERT_EQ(Form1->model.KTV.size(), values.size());
+            EXPECT_EQ(
+                std::memcmp(Form1->model.KTV.data(), values.data(), values.size() * sizeof(double)),
+                0);
+            // Built again over the list of the same size, in place.
+            Form1->MatrizDeRigidez(nullptr);
+            EXPECT_EQ(Form1->model.KTL, rows);
+            EXPECT_EQ(
+                std::memcmp(Form1->model.KTV.data(), values.data(), values.size() * sizeof(double)),
+                0);
+        }
+    }
+    omp_set_num_threads(saved);
 }

@@ -49,7 +49,8 @@ TEST_F(Supports, RestrainedRowsAndColumnsBecomeZero) {
     };
     for (const Case& c : cases) {
         FourSquares();
-        const TVetorE list_before = Form1->model.KTV, loads_before = Form1->model.PZ;
+        const CoordValues list_before = Form1->model.KTV;
+        const TVetorE loads_before = Form1->model.PZ;
         SetSupports(c.rows);
         Form1->AplicaCondicoesDeContorno(nullptr);
         int zeroed_diagonals = 0;

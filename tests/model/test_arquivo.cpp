@@ -386,8 +386,9 @@ TEST_F(Arquivo, NovoEmptiesTheProjectAndLeavesOptionsVehicleAndInfluenceSurface)
     EXPECT_EQ(Form4->cmbLaje->Text(), "Nome");
     for (const TVetorE* v :
          {&Form1->results.DZ, &Form1->results.RX, &Form1->results.RY, &Form1->results.VMT,
-          &Form1->results.VQT, &Form1->results.VKT, &Form1->results.VGT, &Form1->model.KTV})
+          &Form1->results.VQT, &Form1->results.VKT, &Form1->results.VGT})
         EXPECT_TRUE(v->empty());
+    EXPECT_TRUE(Form1->model.KTV.empty());
     EXPECT_TRUE(Form1->model.KTL.empty());
     EXPECT_TRUE(Form1->model.KTC.empty());
     EXPECT_EQ(Form1->model.NNULL, 0);

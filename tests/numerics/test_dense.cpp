@@ -181,7 +181,7 @@ TEST(Dense, ProductsSumInAscendingOrderOfTheIndex) {
     TMULTM(m, {{-1e16}, {1e16}, {1}}, {{1}, {1}, {1}}, 1, 3, 1);
     EXPECT_EQ(m[0][0], 1.0);
     TVetorE ys(3);
-    MULTVS(ys, {0, 0, 0}, {0, 1, 2}, row, {1, 1, 1}, 3, 3);
+    MULTVS(ys, {0, 0, 0}, {0, 1, 2}, CoordValues(row.begin(), row.end()), {1, 1, 1}, 3, 3);
     EXPECT_EQ(ys[0], 1.0);
 }
 

@@ -31,8 +31,8 @@ TDateTime ten_past_nine() {
 // A coordinate list as the stiffness code builds it: element by element,
 // every entry of every element matrix, duplicates kept.
 struct List {
-    TVetorI L, C;
-    TVetorE V;
+    CoordIndices L, C;
+    CoordValues V;
     void add(int32_t r, int32_t c, double v) {
         L.push_back(r);
         C.push_back(c);
@@ -125,8 +125,9 @@ class Solver : public ::testing::Test {
     void TearDown() override { SetClockForTesting(nullptr); }
 
     // SOLVEGRADCONJ with its report lines kept, those of the last solve only.
-    static std::string solve(TVetorE& X, const TVetorI& MAL, const TVetorI& MAC, const TVetorE& MAV,
-                             TVetorE Y, int32_t LIN, int32_t LINS, double PRECISAO) {
+    static std::string solve(TVetorE& X, const CoordIndices& MAL, const CoordIndices& MAC,
+                             const CoordValues& MAV, TVetorE Y, int32_t LIN, int32_t LINS,
+                             double PRECISAO) {
         lines_.clear();
         return SOLVEGRADCONJ(X, MAL, MAC, MAV, std::move(Y), LIN, LINS, PRECISAO,
                              [](const std::string& line) { lines_.push_back(line); });
@@ -333,9 +334,10 @@ TEST_F(Solver, ResultMayBeTheRightHandSideOrTheValues) {
     solve(same, m.list.L, m.list.C, m.list.V, same, m.unknowns(), m.list.size(), 1e-12);
     EXPECT_EQ(same, separate);
 
-    // K = [2] held in the very vector that receives the solution.
+    // K = [2] read from the vector that then receives the solution (the list
+    // values are an array type of their own, so they cannot be that vector).
     TVetorE v = {2.0};
-    solve(v, {0}, {0}, v, {4.0}, 1, 1, 1e-12);
+    solve(v, {0}, {0}, CoordValues(v.begin(), v.end()), {4.0}, 1, 1, 1e-12);
     EXPECT_EQ(v[0], 2.0);
 }
 

@@ -135,6 +135,7 @@ TEST_F(Controls, GridCellsAreColumnFirstAndFollowTheShape) {
 // counts never promise cells it does not hold: more rows than fit (the row
 // array itself, or the rows' cells after the array), and wider rows.
 TEST_F(Controls, GridThatCannotGrowKeepsItsShapeAndCells) {
+    if (!allocation_failure_throws) GTEST_SKIP() << "no std::bad_alloc under the address sanitizer";
     auto* grid = form.Create<TStringGrid>("Grid", 0, 0, 1, 1);
     struct Case {
         bool rows; // else the column count

@@ -212,28 +212,28 @@ TEST_P(ListProductTest, OtherShapesFallBackToTheListPass) {
     const TVetorE x = Vectors(n)[0];
     struct Shape {
         const char* what;
-        void (*change)(TVetorI& L, TVetorI& C, TVetorE& V);
+        void (*change)(CoordIndices& L, CoordIndices& C, CoordValues& V);
     };
     const Shape shapes[] = {
         {"two entries of one block swapped",
-         [](TVetorI& L, TVetorI& C, TVetorE& V) {
+         [](CoordIndices& L, CoordIndices& C, CoordValues& V) {
              const std::size_t j = L.size() / 2;
              std::swap(L[j], L[j + 5]);
              std::swap(C[j], C[j + 5]);
              std::swap(V[j], V[j + 5]);
          }},
         {"a column moved to another node",
-         [](TVetorI&, TVetorI& C, TVetorE&) { C[C.size() - 1] = 0; }},
+         [](CoordIndices&, CoordIndices& C, CoordValues&) { C[C.size() - 1] = 0; }},
         {"the last entry dropped",
-         [](TVetorI& L, TVetorI& C, TVetorE& V) {
+         [](CoordIndices& L, CoordIndices& C, CoordValues& V) {
              L.pop_back();
              C.pop_back();
              V.pop_back();
          }},
     };
     for (const Shape& s : shapes) {
-        TVetorI L = Model().KTL, C = Model().KTC;
-        TVetorE V = Model().KTV;
+        CoordIndices L = Model().KTL, C = Model().KTC;
+        CoordValues V = Model().KTV;
         s.change(L, C, V);
         const int32_t lins = static_cast<int32_t>(L.size());
         TVetorE want(n);

@@ -8,6 +8,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+// The address sanitizer's allocator ends the process where a failed
+// allocation would throw std::bad_alloc, so tests of that failure skip there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool allocation_failure_throws = false;
+#else
+inline constexpr bool allocation_failure_throws = true;
+#endif
+
 class AddressSpaceCap {
   public:
     explicit AddressSpaceCap(unsigned long long headroom) {

@@ -79,8 +79,9 @@ Result analyse(const Plate& plate, int nd, int n, Support support) {
     const int ng = gauss_points(n);
     gauss_rule(GAUSS, WGAUSS, ng);
 
-    TVetorI KTL, KTC;
-    TVetorE KTV, PZ(3 * nnos, 0.0);
+    CoordIndices KTL, KTC;
+    CoordValues KTV;
+    TVetorE PZ(3 * nnos, 0.0);
     int32_t NNULL = 0;
     for (const TVetorI& el : mesh.ELEM) {
         TVetorE COORDX, COORDY;

@@ -13,25 +13,58 @@ void size_matrix(TMatriz& M, int rows, int cols) {
 
 } // namespace
 
+namespace {
+
+// KACC (m x m) += (B^T D B) w for the R x m matrix B of one point and the
+// R x R constitutive matrix D, with the sums of TMULTM, MULTM, MMULTC and ADDM:
+// AUX = B^T D and then AUX B, each entry from 0 in ascending order of the
+// summation index; the product times w is added to the running sum.
+template <int R>
+void add_point(double KACC[max_element_dofs][max_element_dofs], const double B[][max_element_dofs],
+               const double D[R][R], int m, double w) {
+    double AUX[max_element_dofs][R];
+    for (int i = 0; i < m; ++i) {
+        for (int j = 0; j < R; ++j)
+            AUX[i][j] = 0.0;
+        for (int k = 0; k < R; ++k) {
+            const double a = B[k][i];
+            for (int j = 0; j < R; ++j)
+                AUX[i][j] = a * D[k][j] + AUX[i][j];
+        }
+    }
+    for (int i = 0; i < m; ++i) {
+        double row[max_element_dofs];
+        for (int j = 0; j < m; ++j)
+            row[j] = 0.0;
+        for (int k = 0; k < R; ++k) {
+            const double a = AUX[i][k];
+            const double* b = B[k];
+            for (int j = 0; j < m; ++j)
+                row[j] = a * b[j] + row[j];
+        }
+        double* acc = KACC[i];
+        for (int j = 0; j < m; ++j)
+            acc[j] = acc[j] + row[j] * w;
+    }
+}
+
+} // namespace
+
 // Integration weight of a point: w_J w_K |DETJ|. The absolute value makes a
 // clockwise element (DETJ < 0) store the same stiffness and load shares as
 // its counter-clockwise twin instead of their negatives; INVJACOB, B1 and B2
 // keep the signed DETJ, which is what makes them the Cartesian matrices.
-void element_stiffness(TMatriz& KE, const TVetorE& COORDX, const TVetorE& COORDY, int n, double E,
-                       double NI, double h, double KAPPA, const TVetorE& GAUSS1,
-                       const TVetorE& WGAUSS1, int NGAUSS1, const TVetorE& GAUSS2,
-                       const TVetorE& WGAUSS2, int NGAUSS2) {
+void element_stiffness(double KE[max_element_dofs][max_element_dofs], const double* COORDX,
+                       const double* COORDY, int n, double E, double NI, double h, double KAPPA,
+                       const double* GAUSS1, const double* WGAUSS1, int NGAUSS1,
+                       const double* GAUSS2, const double* WGAUSS2, int NGAUSS2) {
     const int m = 3 * n;
-    TMatriz K1, K2, K1A, K2A, AUX, C, CS, INVJACOB, B1, B2;
-    size_matrix(K1, m, m);
-    size_matrix(K2, m, m);
-    size_matrix(K1A, m, m);
-    size_matrix(K2A, m, m);
-    size_matrix(KE, m, m);
-    size_matrix(AUX, m, 3);
-    double DETJ = 0;
-
-    TVetorE COEFX, COEFY;
+    double K1[max_element_dofs][max_element_dofs], K2[max_element_dofs][max_element_dofs];
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < m; ++j)
+            K1[i][j] = K2[i][j] = 0.0;
+    double C[3][3], CS[2][2], COEFX[max_element_nodes], COEFY[max_element_nodes];
+    double DETJ = 0, INVJACOB[2][2], B1[3][max_element_dofs], B2[2][max_element_dofs];
     element_material(C, CS, E, NI);
     element_coefficients(COEFX, COEFY, COORDX, COORDY, n);
 
@@ -39,38 +72,43 @@ void element_stiffness(TMatriz& KE, const TVetorE& COORDX, const TVetorE& COORDY
     for (int J = 0; J < NGAUSS1; ++J) {
         for (int K = 0; K < NGAUSS1; ++K) {
             element_point(DETJ, INVJACOB, B1, B2, COEFX, COEFY, n, GAUSS1[K], GAUSS1[J]);
-            TMULTM(AUX, B1, C, m, 3, 3);
-            MULTM(K1A, AUX, B1, m, 3, m);
-            MMULTC(K1A, m, m, WGAUSS1[J] * WGAUSS1[K] * std::fabs(DETJ));
-            ADDM(K1, K1, K1A, m, m);
+            add_point<3>(K1, B1, C, m, WGAUSS1[J] * WGAUSS1[K] * std::fabs(DETJ));
         }
     }
-    MMULTC(K1, m, m, std::pow(h, 3) / 12);
+    const double bending = std::pow(h, 3) / 12;
 
     // Assumed transverse shear, rule 2: K2 = sum w |DETJ| B2^T CS B2, then
-    // times KAPPA h. Only the first two columns of AUX are used here.
+    // times KAPPA h.
     for (int J = 0; J < NGAUSS2; ++J) {
         for (int K = 0; K < NGAUSS2; ++K) {
             element_point(DETJ, INVJACOB, B1, B2, COEFX, COEFY, n, GAUSS2[K], GAUSS2[J]);
-            TMULTM(AUX, B2, CS, m, 2, 2);
-            MULTM(K2A, AUX, B2, m, 2, m);
-            MMULTC(K2A, m, m, WGAUSS2[J] * WGAUSS2[K] * std::fabs(DETJ));
-            ADDM(K2, K2, K2A, m, m);
+            add_point<2>(K2, B2, CS, m, WGAUSS2[J] * WGAUSS2[K] * std::fabs(DETJ));
         }
     }
-    MMULTC(K2, m, m, KAPPA * h);
+    const double shear = KAPPA * h;
 
-    ADDM(KE, K1, K2, m, m);
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < m; ++j)
+            KE[i][j] = K1[i][j] * bending + K2[i][j] * shear;
 }
 
-void append_stiffness(TVetorI& KTL, TVetorI& KTC, TVetorE& KTV, int32_t& NNULL, const TMatriz& KE,
-                      const TVetorI& nodes, int n) {
-    const std::size_t block = 9 * static_cast<std::size_t>(n) * n;
-    const std::size_t base = static_cast<std::size_t>(NNULL);
-    if (KTL.size() < base + block) KTL.resize(base + block);
-    if (KTC.size() < base + block) KTC.resize(base + block);
-    if (KTV.size() < base + block) KTV.resize(base + block);
-    std::size_t index = base;
+void element_stiffness(TMatriz& KE, const TVetorE& COORDX, const TVetorE& COORDY, int n, double E,
+                       double NI, double h, double KAPPA, const TVetorE& GAUSS1,
+                       const TVetorE& WGAUSS1, int NGAUSS1, const TVetorE& GAUSS2,
+                       const TVetorE& WGAUSS2, int NGAUSS2) {
+    const int m = 3 * n;
+    double ke[max_element_dofs][max_element_dofs];
+    element_stiffness(ke, COORDX.data(), COORDY.data(), n, E, NI, h, KAPPA, GAUSS1.data(),
+                      WGAUSS1.data(), NGAUSS1, GAUSS2.data(), WGAUSS2.data(), NGAUSS2);
+    KE.assign(m, TVetorE());
+    for (int i = 0; i < m; ++i)
+        KE[i].assign(ke[i], ke[i] + m);
+}
+
+void write_stiffness_block(int32_t* KTL, int32_t* KTC, double* KTV,
+                           const double KE[max_element_dofs][max_element_dofs],
+                           const int32_t* nodes, int n) {
+    std::size_t index = 0;
     for (int a = 0; a < n; ++a) {
         for (int b = 0; b < n; ++b) {
             for (int p = 0; p < 3; ++p) {
@@ -83,6 +121,27 @@ void append_stiffness(TVetorI& KTL, TVetorI& KTC, TVetorE& KTV, int32_t& NNULL, 
             }
         }
     }
+}
+
+void append_stiffness(CoordIndices& KTL, CoordIndices& KTC, CoordValues& KTV, int32_t& NNULL,
+                      const TMatriz& KE, const TVetorI& nodes, int n) {
+    const std::size_t block = 9 * static_cast<std::size_t>(n) * n;
+    const std::size_t base = static_cast<std::size_t>(NNULL);
+    // Entries before the block that the arrays lack are zeros; the block
+    // itself is written in full below.
+    auto grow = [base, block](auto& v) {
+        if (v.size() < base) v.resize(base, 0);
+        if (v.size() < base + block) v.resize(base + block);
+    };
+    grow(KTL);
+    grow(KTC);
+    grow(KTV);
+    double ke[max_element_dofs][max_element_dofs];
+    for (int i = 0; i < 3 * n; ++i)
+        for (int j = 0; j < 3 * n; ++j)
+            ke[i][j] = KE[i][j];
+    write_stiffness_block(KTL.data() + base, KTC.data() + base, KTV.data() + base, ke, nodes.data(),
+                          n);
     NNULL = static_cast<int32_t>(base + block);
 }
 

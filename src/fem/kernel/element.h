@@ -33,6 +33,10 @@
 constexpr int linear_nodes = 4;    // " Aproximação Linear"
 constexpr int quadratic_nodes = 8; // " Aproximação Quadrática"
 
+// Array sizes of the fixed-size forms below: the 8-node element, 24 DOFs.
+constexpr int max_element_nodes = 8;
+constexpr int max_element_dofs = 3 * max_element_nodes;
+
 // Transverse-shear correction factor of a homogeneous plate (the value of KAPPA).
 constexpr double shear_correction_factor = 5.0 / 6.0;
 
@@ -114,8 +118,31 @@ void element_stiffness(TMatriz& KE, const TVetorE& COORDX, const TVetorE& COORDY
 // KTL = 3 nodes[a] + p, KTC = 3 nodes[b] + q, KTV = KE[3a+p][3b+q].
 // Called for elements 0, 1, ... in order from NNULL = 0, element I's block
 // starts at I 9n^2. Zero values and both triangles are stored.
-void append_stiffness(TVetorI& KTL, TVetorI& KTC, TVetorE& KTV, int32_t& NNULL, const TMatriz& KE,
-                      const TVetorI& nodes, int n);
+void append_stiffness(CoordIndices& KTL, CoordIndices& KTC, CoordValues& KTV, int32_t& NNULL,
+                      const TMatriz& KE, const TVetorI& nodes, int n);
+
+// ------------------------------------------------------ fixed-size forms
+// The same computations on arrays of the caller's, for loops that must not
+// allocate (the stiffness list is built element by element on every thread).
+// Each form does the arithmetic of its TMatriz form above in the same order,
+// so both give the same bits; those forms are copies of these results. Only
+// the first n (3n) entries of a row count.
+
+void element_coefficients(double COEFX[max_element_nodes], double COEFY[max_element_nodes],
+                          const double* COORDX, const double* COORDY, int n);
+void element_material(double C[3][3], double CS[2][2], double E, double NI);
+void element_point(double& DETJ, double INVJACOB[2][2], double B1[3][max_element_dofs],
+                   double B2[2][max_element_dofs], const double* COEFX, const double* COEFY, int n,
+                   double CSI, double ETA);
+void element_stiffness(double KE[max_element_dofs][max_element_dofs], const double* COORDX,
+                       const double* COORDY, int n, double E, double NI, double h, double KAPPA,
+                       const double* GAUSS1, const double* WGAUSS1, int NGAUSS1,
+                       const double* GAUSS2, const double* WGAUSS2, int NGAUSS2);
+// Writes element KE's 9n^2 entries, in the order of append_stiffness, to the
+// block that starts at KTL, KTC, KTV.
+void write_stiffness_block(int32_t* KTL, int32_t* KTC, double* KTV,
+                           const double KE[max_element_dofs][max_element_dofs],
+                           const int32_t* nodes, int n);
 
 // Adds the consistent nodal forces of a uniform load g (force per area,
 // positive along w) on one element to the deflection entries

@@ -12,6 +12,20 @@ namespace {
 constexpr double node_xi[8] = {-1, 1, 1, -1, 0, 1, 0, -1};
 constexpr double node_eta[8] = {-1, -1, 1, 1, -1, 0, 1, 0};
 
+// MAA of both orders (see element_maa), rows monomials, columns local nodes.
+constexpr double maa_quadratic[8][8] = {{-0.25, -0.25, -0.25, -0.25, 0.5, 0.5, 0.5, 0.5},
+                                        {0, 0, 0, 0, 0, 0.5, 0, -0.5},
+                                        {0, 0, 0, 0, -0.5, 0, 0.5, 0},
+                                        {0.25, -0.25, 0.25, -0.25, 0, 0, 0, 0},
+                                        {0.25, 0.25, 0.25, 0.25, -0.5, 0, -0.5, 0},
+                                        {0.25, 0.25, 0.25, 0.25, 0, -0.5, 0, -0.5},
+                                        {-0.25, -0.25, 0.25, 0.25, 0.5, 0, -0.5, 0},
+                                        {-0.25, 0.25, 0.25, -0.25, 0, -0.5, 0, 0.5}};
+constexpr double maa_linear[4][4] = {{0.25, 0.25, 0.25, 0.25},
+                                     {-0.25, 0.25, 0.25, -0.25},
+                                     {-0.25, -0.25, 0.25, 0.25},
+                                     {0.25, -0.25, 0.25, -0.25}};
+
 // Shape functions and their natural derivatives at (s, t) = (xi, eta).
 void shape_and_derivatives(double N[8], double dNs[8], double dNt[8], int n, double s, double t) {
     if (n == quadratic_nodes) {
@@ -44,7 +58,7 @@ void shape_and_derivatives(double N[8], double dNs[8], double dNt[8], int n, dou
 }
 
 // Natural derivatives of the polynomial with coefficients c (x or y of the map).
-void map_derivatives(const TVetorE& c, int n, double s, double t, double& d_s, double& d_t) {
+void map_derivatives(const double* c, int n, double s, double t, double& d_s, double& d_t) {
     if (n == quadratic_nodes) {
         d_s = c[1] + c[3] * t + 2 * c[4] * s + 2 * c[6] * s * t + c[7] * t * t;
         d_t = c[2] + c[3] * s + 2 * c[5] * t + c[6] * s * s + 2 * c[7] * s * t;
@@ -59,7 +73,7 @@ void map_derivatives(const TVetorE& c, int n, double s, double t, double& d_s, d
 //   e_xi  = sum dN_a/dxi  w_a - y_xi  N_a theta_x_a + x_xi  N_a theta_y_a,
 //   e_eta = sum dN_a/deta w_a - y_eta N_a theta_x_a + x_eta N_a theta_y_a,
 // that is x_xi gxz + y_xi gyz and x_eta gxz + y_eta gyz.
-void covariant_shear(double e_xi[24], double e_eta[24], const TVetorE& COEFX, const TVetorE& COEFY,
+void covariant_shear(double e_xi[24], double e_eta[24], const double* COEFX, const double* COEFY,
                      int n, double s, double t) {
     double N[8], dNs[8], dNt[8];
     shape_and_derivatives(N, dNs, dNt, n, s, t);
@@ -77,7 +91,7 @@ void covariant_shear(double e_xi[24], double e_eta[24], const TVetorE& COEFX, co
 }
 
 // Assumed covariant shear strains at (s, t), interpolated from tying points.
-void assumed_shear(double et_xi[24], double et_eta[24], const TVetorE& COEFX, const TVetorE& COEFY,
+void assumed_shear(double et_xi[24], double et_eta[24], const double* COEFX, const double* COEFY,
                    int n, double s, double t) {
     const int m = 3 * n;
     double e_xi[24], e_eta[24], unused[24];
@@ -120,10 +134,6 @@ void assumed_shear(double et_xi[24], double et_eta[24], const TVetorE& COEFX, co
     }
 }
 
-void size_matrix(TMatriz& M, int rows, int cols) {
-    M.assign(rows, TVetorE(cols, 0.0));
-}
-
 } // namespace
 
 int gauss_points(int n) {
@@ -150,22 +160,11 @@ void node_natural(int a, double& CSI, double& ETA) {
 }
 
 void element_maa(TMatriz& MAA, int n) {
-    if (n == quadratic_nodes) {
-        MAA = {{-0.25, -0.25, -0.25, -0.25, 0.5, 0.5, 0.5, 0.5},
-               {0, 0, 0, 0, 0, 0.5, 0, -0.5},
-               {0, 0, 0, 0, -0.5, 0, 0.5, 0},
-               {0.25, -0.25, 0.25, -0.25, 0, 0, 0, 0},
-               {0.25, 0.25, 0.25, 0.25, -0.5, 0, -0.5, 0},
-               {0.25, 0.25, 0.25, 0.25, 0, -0.5, 0, -0.5},
-               {-0.25, -0.25, 0.25, 0.25, 0.5, 0, -0.5, 0},
-               {-0.25, 0.25, 0.25, -0.25, 0, -0.5, 0, 0.5}};
-    } else {
-        assert(n == linear_nodes);
-        MAA = {{0.25, 0.25, 0.25, 0.25},
-               {-0.25, 0.25, 0.25, -0.25},
-               {-0.25, -0.25, 0.25, 0.25},
-               {0.25, -0.25, 0.25, -0.25}};
-    }
+    assert(n == linear_nodes || n == quadratic_nodes);
+    const double* table = n == quadratic_nodes ? &maa_quadratic[0][0] : &maa_linear[0][0];
+    MAA.assign(n, TVetorE(n, 0.0));
+    for (int i = 0; i < n; ++i)
+        MAA[i].assign(table + i * n, table + (i + 1) * n);
 }
 
 void shape_functions(TVetorE& N, int n, double CSI, double ETA) {
@@ -184,37 +183,67 @@ void element_coordinates(TVetorE& COORDX, TVetorE& COORDY, const TMatriz& NOS, c
     }
 }
 
+void element_coefficients(double COEFX[max_element_nodes], double COEFY[max_element_nodes],
+                          const double* COORDX, const double* COORDY, int n) {
+    assert(n == linear_nodes || n == quadratic_nodes);
+    const double* table = n == quadratic_nodes ? &maa_quadratic[0][0] : &maa_linear[0][0];
+    // The sums of MULTV: from 0, ascending over the nodes.
+    for (int i = 0; i < n; ++i) {
+        double x = 0.0, y = 0.0;
+        for (int j = 0; j < n; ++j) {
+            x = table[i * n + j] * COORDX[j] + x;
+            y = table[i * n + j] * COORDY[j] + y;
+        }
+        COEFX[i] = x;
+        COEFY[i] = y;
+    }
+}
+
 void element_coefficients(TVetorE& COEFX, TVetorE& COEFY, const TVetorE& COORDX,
                           const TVetorE& COORDY, int n) {
-    TMatriz MAA;
-    element_maa(MAA, n);
-    COEFX.assign(n, 0.0);
-    COEFY.assign(n, 0.0);
-    MULTV(COEFX, MAA, COORDX, n, n);
-    MULTV(COEFY, MAA, COORDY, n, n);
+    double cx[max_element_nodes], cy[max_element_nodes];
+    element_coefficients(cx, cy, COORDX.data(), COORDY.data(), n);
+    COEFX.assign(cx, cx + n);
+    COEFY.assign(cy, cy + n);
+}
+
+void element_material(double C[3][3], double CS[2][2], double E, double NI) {
+    // Every entry is scaled, zeros included: nu = 1 makes them NaN as well.
+    const double scale = E / (1 - NI * NI);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            C[i][j] = (i == j ? 1.0 : 0.0) * scale;
+    C[0][1] = NI * scale;
+    C[1][0] = NI * scale;
+    C[2][2] = ((1 - NI) * 0.5) * scale;
+    const double G = E / ((NI + 1) * 2);
+    CS[0][0] = G;
+    CS[0][1] = 0;
+    CS[1][0] = 0;
+    CS[1][1] = G;
 }
 
 void element_material(TMatriz& C, TMatriz& CS, double E, double NI) {
-    size_matrix(C, 3, 3);
-    ZERADIAG1(C, 3, 3);
-    C[0][1] = NI;
-    C[1][0] = NI;
-    C[2][2] = (1 - NI) * 0.5;
-    MMULTC(C, 3, 3, E / (1 - NI * NI));
-    size_matrix(CS, 2, 2);
-    CS[0][0] = E / ((NI + 1) * 2);
-    CS[1][1] = E / ((NI + 1) * 2);
+    double c[3][3], cs[2][2];
+    element_material(c, cs, E, NI);
+    C.assign(3, TVetorE());
+    for (int i = 0; i < 3; ++i)
+        C[i].assign(c[i], c[i] + 3);
+    CS.assign(2, TVetorE());
+    for (int i = 0; i < 2; ++i)
+        CS[i].assign(cs[i], cs[i] + 2);
 }
 
 double element_detj(const TVetorE& COEFX, const TVetorE& COEFY, int n, double CSI, double ETA) {
     double x_s, x_t, y_s, y_t;
-    map_derivatives(COEFX, n, CSI, ETA, x_s, x_t);
-    map_derivatives(COEFY, n, CSI, ETA, y_s, y_t);
+    map_derivatives(COEFX.data(), n, CSI, ETA, x_s, x_t);
+    map_derivatives(COEFY.data(), n, CSI, ETA, y_s, y_t);
     return x_s * y_t - x_t * y_s;
 }
 
-void element_point(double& DETJ, TMatriz& INVJACOB, TMatriz& B1, TMatriz& B2, const TVetorE& COEFX,
-                   const TVetorE& COEFY, int n, double CSI, double ETA) {
+void element_point(double& DETJ, double INVJACOB[2][2], double B1[3][max_element_dofs],
+                   double B2[2][max_element_dofs], const double* COEFX, const double* COEFY, int n,
+                   double CSI, double ETA) {
     const int m = 3 * n;
 
     // Jacobian [[x_xi, y_xi], [x_eta, y_eta]] and its inverse in closed form;
@@ -224,7 +253,6 @@ void element_point(double& DETJ, TMatriz& INVJACOB, TMatriz& B1, TMatriz& B2, co
     map_derivatives(COEFX, n, CSI, ETA, x_s, x_t);
     map_derivatives(COEFY, n, CSI, ETA, y_s, y_t);
     DETJ = x_s * y_t - x_t * y_s;
-    size_matrix(INVJACOB, 2, 2);
     INVJACOB[0][0] = y_t / DETJ;
     INVJACOB[0][1] = -y_s / DETJ;
     INVJACOB[1][0] = -x_t / DETJ;
@@ -233,7 +261,9 @@ void element_point(double& DETJ, TMatriz& INVJACOB, TMatriz& B1, TMatriz& B2, co
     // Bending: kx = -dthy/dx, ky = dthx/dy, kxy = dthx/dx - dthy/dy.
     double N[8], dNs[8], dNt[8];
     shape_and_derivatives(N, dNs, dNt, n, CSI, ETA);
-    size_matrix(B1, 3, m);
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < m; ++k)
+            B1[r][k] = 0.0;
     for (int a = 0; a < n; ++a) {
         const double AUXX = INVJACOB[0][0] * dNs[a] + INVJACOB[0][1] * dNt[a];
         const double AUXY = INVJACOB[1][0] * dNs[a] + INVJACOB[1][1] * dNt[a];
@@ -246,11 +276,26 @@ void element_point(double& DETJ, TMatriz& INVJACOB, TMatriz& B1, TMatriz& B2, co
     // Assumed shear: covariant strains to (gxz, gyz) with INVJACOB at the point.
     double et_xi[24], et_eta[24];
     assumed_shear(et_xi, et_eta, COEFX, COEFY, n, CSI, ETA);
-    size_matrix(B2, 2, m);
     for (int k = 0; k < m; ++k) {
         B2[0][k] = INVJACOB[0][0] * et_xi[k] + INVJACOB[0][1] * et_eta[k];
         B2[1][k] = INVJACOB[1][0] * et_xi[k] + INVJACOB[1][1] * et_eta[k];
     }
+}
+
+void element_point(double& DETJ, TMatriz& INVJACOB, TMatriz& B1, TMatriz& B2, const TVetorE& COEFX,
+                   const TVetorE& COEFY, int n, double CSI, double ETA) {
+    const int m = 3 * n;
+    double inv[2][2], b1[3][max_element_dofs], b2[2][max_element_dofs];
+    element_point(DETJ, inv, b1, b2, COEFX.data(), COEFY.data(), n, CSI, ETA);
+    INVJACOB.assign(2, TVetorE());
+    for (int r = 0; r < 2; ++r)
+        INVJACOB[r].assign(inv[r], inv[r] + 2);
+    B1.assign(3, TVetorE());
+    for (int r = 0; r < 3; ++r)
+        B1[r].assign(b1[r], b1[r] + m);
+    B2.assign(2, TVetorE());
+    for (int r = 0; r < 2; ++r)
+        B2[r].assign(b2[r], b2[r] + m);
 }
 
 void element_kinematics(double& DETJ, TMatriz& INVJACOB, TMatriz& B1, TMatriz& B2, TMatriz& C,

@@ -101,8 +101,8 @@ TEST(PatchTest, ConstantCurvatureIsReproduced) {
             gauss_rule(gp, wp, ng);
 
             // Assemble the coordinate list into a dense matrix.
-            TVetorI KTL, KTC;
-            TVetorE KTV;
+            CoordIndices KTL, KTC;
+            CoordValues KTV;
             int32_t NNULL = 0;
             for (const TVetorI& el : p.ELEM) {
                 TVetorE x, y;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
 using namespace fixtures;
 
@@ -128,8 +130,8 @@ TEST(CoordinateList, LayoutOfOneElement) {
         TVetorI nodes;
         for (int a = 0; a < n; ++a)
             nodes.push_back(a == 0 ? 0 : a == 1 ? 1 : 10 + 7 * a);
-        TVetorI KTL, KTC;
-        TVetorE KTV;
+        CoordIndices KTL, KTC;
+        CoordValues KTV;
         int32_t NNULL = 0;
         append_stiffness(KTL, KTC, KTV, NNULL, KE, nodes, n);
         ASSERT_EQ(NNULL, 9 * n * n);
@@ -159,8 +161,8 @@ TEST(CoordinateList, BlocksFollowElementOrder) {
     const int n = linear_nodes, block = 144;
     TMatriz KA(12, TVetorE(12, 1.0)), KB(12, TVetorE(12, 2.0));
     const TVetorI ea = {0, 1, 4, 3}, eb = {1, 2, 5, 4};
-    TVetorI KTL(2 * block, -1), KTC(2 * block, -1);
-    TVetorE KTV(2 * block, -1.0);
+    CoordIndices KTL(2 * block, -1), KTC(2 * block, -1);
+    CoordValues KTV(2 * block, -1.0);
     int32_t NNULL = 0;
     append_stiffness(KTL, KTC, KTV, NNULL, KA, ea, n);
     EXPECT_EQ(NNULL, block);
@@ -177,4 +179,62 @@ TEST(CoordinateList, BlocksFollowElementOrder) {
     for (int i = 0; i < NNULL; ++i)
         if (KTL[i] == 3 && KTC[i] == 3) ++diagonal_w1;
     EXPECT_EQ(diagonal_w1, 2);
+}
+
+// The stiffness is the sum that the dense routines form point by point:
+// C from ZERADIAG1 and MMULTC, the map from MULTV with MAA, then AUX = B^T D
+// (TMULTM), AUX B (MULTM), times the weight (MMULTC), added (ADDM), both parts
+// scaled and added. The element routine does the same arithmetic on fixed
+// arrays and must give the same bits, also where NaN and infinities arise
+// (a collapsed element; nu = 1).
+TEST(ElementStiffness, SameBitsAsTheDenseRoutines) {
+    auto reference = [](const Element& e, double E, double NI, double h) {
+        const int n = e.n, m = 3 * n, ng = gauss_points(n);
+        TVetorE g, w;
+        gauss_rule(g, w, ng);
+        TMatriz C(3, TVetorE(3)), CS(2, TVetorE(2, 0.0)), MAA;
+        ZERADIAG1(C, 3, 3);
+        C[0][1] = C[1][0] = NI;
+        C[2][2] = (1 - NI) * 0.5;
+        MMULTC(C, 3, 3, E / (1 - NI * NI));
+        CS[0][0] = CS[1][1] = E / ((NI + 1) * 2);
+        element_maa(MAA, n);
+        TVetorE COEFX(n), COEFY(n);
+        MULTV(COEFX, MAA, e.x, n, n);
+        MULTV(COEFY, MAA, e.y, n, n);
+        TMatriz K1(m, TVetorE(m, 0.0)), K2 = K1, KA = K1, KE = K1, AUX(m, TVetorE(3, 0.0));
+        TMatriz INVJACOB, B1, B2;
+        double DETJ = 0;
+        for (int part = 0; part < 2; ++part) {
+            TMatriz& K = part == 0 ? K1 : K2;
+            const int r = part == 0 ? 3 : 2;
+            for (int J = 0; J < ng; ++J)
+                for (int k = 0; k < ng; ++k) {
+                    element_point(DETJ, INVJACOB, B1, B2, COEFX, COEFY, n, g[k], g[J]);
+                    TMULTM(AUX, part == 0 ? B1 : B2, part == 0 ? C : CS, m, r, r);
+                    MULTM(KA, AUX, part == 0 ? B1 : B2, m, r, m);
+                    MMULTC(KA, m, m, w[J] * w[k] * std::fabs(DETJ));
+                    ADDM(K, K, KA, m, m);
+                }
+        }
+        MMULTC(K1, m, m, std::pow(h, 3) / 12);
+        MMULTC(K2, m, m, shear_correction_factor * h);
+        ADDM(KE, K1, K2, m, m);
+        return KE;
+    };
+    std::vector<Element> elements = sample_elements();
+    Element collapsed = element_named("linear distorted");
+    collapsed.x[2] = collapsed.x[1], collapsed.y[2] = collapsed.y[1];
+    elements.push_back(collapsed);
+    for (const Element& e : elements)
+        for (double nu : {0.2, 1.0}) {
+            SCOPED_TRACE(e.name + " nu " + std::to_string(nu));
+            const TMatriz expected = reference(e, 3e7, nu, 0.2);
+            const TMatriz KE = stiffness(e, 3e7, nu, 0.2);
+            ASSERT_EQ(KE.size(), expected.size());
+            for (std::size_t i = 0; i < KE.size(); ++i)
+                ASSERT_EQ(
+                    std::memcmp(KE[i].data(), expected[i].data(), KE[i].size() * sizeof(double)), 0)
+                    << "row " << i;
+        }
 }
