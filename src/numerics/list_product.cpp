@@ -158,32 +158,71 @@ std::size_t ListProduct::band_first(int32_t band) const {
     return elements_ * static_cast<std::size_t>(band) / static_cast<std::size_t>(bands_);
 }
 
+namespace {
+
+// The three rows of slot s for R vectors at once: the products of each row
+// of each vector added in list order to its running sum, acc[3 r + p] for
+// row p of vector r. R vectors side by side give the processor 3 R
+// independent sums to overlap; each sum's own order is that of one vector.
+template <int N, int R>
+inline void add_slot(const int32_t* slot_dof, const double* values, std::size_t n_rt, std::size_t s,
+                     const double* const* x, double* acc) {
+    const std::size_t n = N > 0 ? static_cast<std::size_t>(N) : n_rt;
+    const int32_t* dof = slot_dof + s / n * n; // the element's R[0 .. n)
+    const double* v = values + s * 9 * n;
+    for (std::size_t b = 0; b < n; ++b, v += 9) {
+        const std::size_t col = static_cast<std::size_t>(dof[b]);
+        for (int q = 0; q < 3; ++q)
+            for (int r = 0; r < R; ++r) {
+                const double xv = x[r][col + q];
+                acc[3 * r] = v[q] * xv + acc[3 * r];
+                acc[3 * r + 1] = v[3 + q] * xv + acc[3 * r + 1];
+                acc[3 * r + 2] = v[6 + q] * xv + acc[3 * r + 2];
+            }
+    }
+}
+
+// Rows row .. row + 2 of R vectors from slot s: from +0 (as the reference
+// starts) for a node's first slot, else from the sums left in y.
+template <int N, int R>
+inline void band_slot(const int32_t* slot_dof, const double* values, std::size_t n, std::size_t s,
+                      bool first, std::size_t row, double* const* y, const double* const* x) {
+    double acc[3 * R];
+    for (int r = 0; r < R; ++r)
+        for (int p = 0; p < 3; ++p)
+            acc[3 * r + p] = first ? 0.0 : y[r][row + p];
+    add_slot<N, R>(slot_dof, values, n, s, x, acc);
+    for (int r = 0; r < R; ++r)
+        for (int p = 0; p < 3; ++p)
+            y[r][row + p] = acc[3 * r + p];
+}
+
+// Rows row .. row + 2 of R vectors summed over `count` slots.
+template <int N, int R>
+inline void node_slots(const int32_t* slot_dof, const double* values, std::size_t n,
+                       const int32_t* slots, int32_t count, std::size_t row, double* const* y,
+                       const double* const* x) {
+    double acc[3 * R] = {};
+    for (int32_t j = 0; j < count; ++j)
+        add_slot<N, R>(slot_dof, values, n, static_cast<std::size_t>(slots[j]), x, acc);
+    for (int r = 0; r < R; ++r)
+        for (int p = 0; p < 3; ++p)
+            y[r][row + p] = acc[3 * r + p];
+}
+
+// The vectors go through the kernels four at a time (12 sums in registers).
+constexpr std::size_t vectors_at_once = 4;
+
+} // namespace
+
 template <int N>
 void ListProduct::grouped_apply(double* const* y, const double* const* x, std::size_t count,
                                 ThreadTeam& team) const {
     const std::size_t n =
         N > 0 ? static_cast<std::size_t>(N) : static_cast<std::size_t>(nodes_per_element_);
-    const std::size_t chunk = 9 * n;
     const int32_t* slot_dof = slot_dof_.data();
     const uint8_t* kind = slot_kind_.data();
     const double* values = mav_;
-
-    // The three rows of slot s: each product added in list order to the
-    // row's running sum y0, y1, y2.
-    auto add_slot = [&](std::size_t s, const double* __restrict xr, double& y0, double& y1,
-                        double& y2) {
-        const int32_t* dof = slot_dof + s / n * n; // the element's R[0 .. n)
-        const double* v = values + s * chunk;
-        for (std::size_t b = 0; b < n; ++b, v += 9) {
-            const double* xb = xr + dof[b];
-            for (int q = 0; q < 3; ++q) {
-                const double xv = xb[q];
-                y0 = v[q] * xv + y0;
-                y1 = v[3 + q] * xv + y1;
-                y2 = v[6 + q] * xv + y2;
-            }
-        }
-    };
 
     // Units 0 .. bands_ - 1: the bands, elements in list order, a row's sum
     // carried in y from slot to slot (the node's slots all lie in the band).
@@ -191,18 +230,22 @@ void ListProduct::grouped_apply(double* const* y, const double* const* x, std::s
         for (std::size_t s = band_first(band) * n; s < band_first(band + 1) * n; ++s) {
             if (kind[s] == slot_shared) continue;
             const std::size_t row = static_cast<std::size_t>(slot_dof[s]);
-            for (std::size_t r = 0; r < count; ++r) {
-                double* yr = y[r] + row;
-                double y0 = 0.0, y1 = 0.0, y2 = 0.0; // +0, as the reference starts
-                if (kind[s] == slot_next) {
-                    y0 = yr[0];
-                    y1 = yr[1];
-                    y2 = yr[2];
+            const bool first = kind[s] == slot_first;
+            for (std::size_t r = 0; r < count; r += vectors_at_once) {
+                switch (std::min(vectors_at_once, count - r)) {
+                case 1:
+                    band_slot<N, 1>(slot_dof, values, n, s, first, row, y + r, x + r);
+                    break;
+                case 2:
+                    band_slot<N, 2>(slot_dof, values, n, s, first, row, y + r, x + r);
+                    break;
+                case 3:
+                    band_slot<N, 3>(slot_dof, values, n, s, first, row, y + r, x + r);
+                    break;
+                default:
+                    band_slot<N, 4>(slot_dof, values, n, s, first, row, y + r, x + r);
+                    break;
                 }
-                add_slot(s, x[r], y0, y1, y2);
-                yr[0] = y0;
-                yr[1] = y1;
-                yr[2] = y2;
             }
         }
     };
@@ -213,14 +256,23 @@ void ListProduct::grouped_apply(double* const* y, const double* const* x, std::s
         share(shared_begin_.data(), shared_node_.size(), part, bands_, first, last);
         for (std::size_t i = first; i < last; ++i) {
             const std::size_t row = 3 * static_cast<std::size_t>(shared_node_[i]);
-            for (std::size_t r = 0; r < count; ++r) {
-                double y0 = 0.0, y1 = 0.0, y2 = 0.0;
-                for (int32_t j = shared_begin_[i]; j < shared_begin_[i + 1]; ++j)
-                    add_slot(static_cast<std::size_t>(shared_slot_[static_cast<std::size_t>(j)]),
-                             x[r], y0, y1, y2);
-                y[r][row] = y0;
-                y[r][row + 1] = y1;
-                y[r][row + 2] = y2;
+            const int32_t* slots = shared_slot_.data() + shared_begin_[i];
+            const int32_t slot_count = shared_begin_[i + 1] - shared_begin_[i];
+            for (std::size_t r = 0; r < count; r += vectors_at_once) {
+                switch (std::min(vectors_at_once, count - r)) {
+                case 1:
+                    node_slots<N, 1>(slot_dof, values, n, slots, slot_count, row, y + r, x + r);
+                    break;
+                case 2:
+                    node_slots<N, 2>(slot_dof, values, n, slots, slot_count, row, y + r, x + r);
+                    break;
+                case 3:
+                    node_slots<N, 3>(slot_dof, values, n, slots, slot_count, row, y + r, x + r);
+                    break;
+                default:
+                    node_slots<N, 4>(slot_dof, values, n, slots, slot_count, row, y + r, x + r);
+                    break;
+                }
             }
         }
     };

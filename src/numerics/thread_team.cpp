@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <thread>
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -9,10 +10,14 @@
 
 namespace {
 
-// How long a thread spins before it sleeps: longer than the vector passes
-// between two products of a mid-sized plate on an idle machine, short next to
-// a time slice.
-constexpr std::chrono::microseconds spin_time{50};
+// How a thread waits for the next job or for the last thread of a job: it
+// spins for a few microseconds, then yields its processor to anything else
+// that is ready to run (on an idle machine that is again spinning), and
+// sleeps after a millisecond. Waking a sleeping thread takes tens to
+// hundreds of microseconds, on a virtual machine most of all; the vector
+// passes between two products of a large plate take up to a millisecond.
+constexpr std::chrono::microseconds spin_time{20};
+constexpr std::chrono::microseconds yield_time{1000};
 
 void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -22,17 +27,21 @@ void relax() {
 #endif
 }
 
-// Waits until `a` holds a value for which done(value) holds, spinning for a
-// moment and then asleep; returns that value.
+// Waits until `a` holds a value for which done(value) holds; returns it.
 template <class T, class Done> T await(const std::atomic<T>& a, Done done) {
     const auto start = std::chrono::steady_clock::now();
     for (unsigned i = 1;; ++i) {
         const T v = a.load(std::memory_order_seq_cst);
         if (done(v)) return v;
-        if (i % 64 != 0)
+        if (i % 64 != 0) {
             relax();
-        else if (std::chrono::steady_clock::now() - start > spin_time)
+            continue;
+        }
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (waited > yield_time)
             a.wait(v, std::memory_order_seq_cst);
+        else if (waited > spin_time)
+            std::this_thread::yield();
     }
 }
 

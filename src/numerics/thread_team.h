@@ -7,10 +7,10 @@
 // a machine busy with anything else each product then waits for a thread
 // that the system has put aside, and a solve took a hundred times longer
 // than on one thread. This team is one OpenMP region for the whole solve.
-// Between jobs its threads spin for some microseconds (enough to bridge the
-// vector passes on an idle machine) and then sleep. A job is a number of
-// units that the threads claim one by one, so a thread that has not woken
-// up yet holds up nothing: the others do its units.
+// Between jobs its threads spin, yielding to anything else that is ready to
+// run, and sleep after a millisecond. A job is a number of units that the
+// threads claim one by one, so a thread that has not woken up yet holds up
+// nothing: the others do its units.
 #pragma once
 
 #include <atomic>

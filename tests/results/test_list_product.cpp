@@ -196,13 +196,21 @@ TEST_P(ListProductTest, ProductIsMultvsBitForBitOnAnyNumberOfThreads) {
                        "vector " + std::to_string(k) + " on " + std::to_string(threads) +
                            " thread(s)");
         }
-        // Both vectors in one pass.
-        std::vector<TVetorE> ys(2, TVetorE(n, -3.0));
-        double* y[] = {ys[0].data(), ys[1].data()};
-        const double* x[] = {xs[0].data(), xs[1].data()};
-        product.apply(y, x, 2);
-        ExpectSame(ys[0], want[0], "first of two");
-        ExpectSame(ys[1], want[1], "second of two");
+        // Several vectors in one pass (four go through at a time, then the
+        // rest), the vectors in turn.
+        for (std::size_t count : {2u, 5u}) {
+            std::vector<TVetorE> ys(count, TVetorE(n, -3.0));
+            std::vector<double*> y;
+            std::vector<const double*> x;
+            for (std::size_t k = 0; k < count; ++k) {
+                y.push_back(ys[k].data());
+                x.push_back(xs[k % xs.size()].data());
+            }
+            product.apply(y.data(), x.data(), count);
+            for (std::size_t k = 0; k < count; ++k)
+                ExpectSame(ys[k], want[k % xs.size()],
+                           "vector " + std::to_string(k) + " of " + std::to_string(count));
+        }
     }
 }
 
