@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <type_traits>
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -210,8 +211,25 @@ inline void node_slots(const int32_t* slot_dof, const double* values, std::size_
             y[r][row + p] = acc[3 * r + p];
 }
 
-// The vectors go through the kernels four at a time (12 sums in registers).
+// The vectors go through the kernels four at a time (12 sums in registers):
+// calls f(std::integral_constant<int, R>) for the R = min(4, left) next ones.
 constexpr std::size_t vectors_at_once = 4;
+template <class F> void next_vectors(std::size_t left, F&& f) {
+    switch (std::min(vectors_at_once, left)) {
+    case 1:
+        f(std::integral_constant<int, 1>{});
+        break;
+    case 2:
+        f(std::integral_constant<int, 2>{});
+        break;
+    case 3:
+        f(std::integral_constant<int, 3>{});
+        break;
+    default:
+        f(std::integral_constant<int, 4>{});
+        break;
+    }
+}
 
 } // namespace
 
@@ -231,22 +249,10 @@ void ListProduct::grouped_apply(double* const* y, const double* const* x, std::s
             if (kind[s] == slot_shared) continue;
             const std::size_t row = static_cast<std::size_t>(slot_dof[s]);
             const bool first = kind[s] == slot_first;
-            for (std::size_t r = 0; r < count; r += vectors_at_once) {
-                switch (std::min(vectors_at_once, count - r)) {
-                case 1:
-                    band_slot<N, 1>(slot_dof, values, n, s, first, row, y + r, x + r);
-                    break;
-                case 2:
-                    band_slot<N, 2>(slot_dof, values, n, s, first, row, y + r, x + r);
-                    break;
-                case 3:
-                    band_slot<N, 3>(slot_dof, values, n, s, first, row, y + r, x + r);
-                    break;
-                default:
-                    band_slot<N, 4>(slot_dof, values, n, s, first, row, y + r, x + r);
-                    break;
-                }
-            }
+            for (std::size_t r = 0; r < count; r += vectors_at_once)
+                next_vectors(count - r, [&](auto R) {
+                    band_slot<N, R()>(slot_dof, values, n, s, first, row, y + r, x + r);
+                });
         }
     };
     // Units bands_ .. 2 bands_ - 1: as many parts of the nodes where bands
@@ -258,22 +264,10 @@ void ListProduct::grouped_apply(double* const* y, const double* const* x, std::s
             const std::size_t row = 3 * static_cast<std::size_t>(shared_node_[i]);
             const int32_t* slots = shared_slot_.data() + shared_begin_[i];
             const int32_t slot_count = shared_begin_[i + 1] - shared_begin_[i];
-            for (std::size_t r = 0; r < count; r += vectors_at_once) {
-                switch (std::min(vectors_at_once, count - r)) {
-                case 1:
-                    node_slots<N, 1>(slot_dof, values, n, slots, slot_count, row, y + r, x + r);
-                    break;
-                case 2:
-                    node_slots<N, 2>(slot_dof, values, n, slots, slot_count, row, y + r, x + r);
-                    break;
-                case 3:
-                    node_slots<N, 3>(slot_dof, values, n, slots, slot_count, row, y + r, x + r);
-                    break;
-                default:
-                    node_slots<N, 4>(slot_dof, values, n, slots, slot_count, row, y + r, x + r);
-                    break;
-                }
-            }
+            for (std::size_t r = 0; r < count; r += vectors_at_once)
+                next_vectors(count - r, [&](auto R) {
+                    node_slots<N, R()>(slot_dof, values, n, slots, slot_count, row, y + r, x + r);
+                });
         }
     };
     team.each(2 * bands_, [&](int32_t unit) {
