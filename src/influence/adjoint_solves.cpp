@@ -1,5 +1,5 @@
 // The adjoint solves of an influence-surface run and the influence-surface
-// file. Each adjoint row is solved on its own, from the solver's start value,
+// file. Each adjoint row is solved as on its own, from the solver's start value,
 // with the supports imposed as in a plate analysis (a restrained DOF gets a
 // zero load and a zero row and column, and keeps the start value 1e-20). The
 // w entries of the solutions are the surfaces of the elements at the node;
@@ -7,12 +7,14 @@
 //
 // The file: UTF-8 text, CR LF after every line; a header, then one line per
 // node with each row's surface value and their mean, 24 characters each.
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "fem/solve.h"
 #include "influence/influence.h"
+#include "numerics/cg_solver.h"
 #include "platform/rtl.h"
 
 std::string influence_file_name(int variable) {
@@ -42,20 +44,61 @@ std::string influence_file_line(int32_t n, const TMatriz& rows, int32_t count) {
 }
 
 std::vector<std::string> solve_adjoint_rows(InfluenceSurface& s, PlateModel& m, TVetorE& RES,
-                                            const std::vector<char>& restrained) {
-    const std::size_t dofs = 3 * static_cast<std::size_t>(m.NNOS > 0 ? m.NNOS : 0);
+                                            const std::vector<char>& restrained,
+                                            EventPacer* events) {
+    const int32_t unknowns = 3 * (m.NNOS > 0 ? m.NNOS : 0);
+    const std::size_t dofs = static_cast<std::size_t>(unknowns);
+    const std::size_t rows = static_cast<std::size_t>(s.NRESADJOINT > 0 ? s.NRESADJOINT : 0);
     m.PZ.resize(dofs);
-    std::vector<std::string> capped;
-    for (int32_t W = 0; W < s.NRESADJOINT; ++W) {
+    // From here RES holds solutions, not the surface of an earlier run.
+    s.surface_mesh_version = -1;
+    if (rows == 0) return {};
+
+    // The report holds the last row's solve, as if each row were solved on its
+    // own in turn; the file is made before anything is solved.
+    TextFile report;
+    report.AssignFile(SOLVER_REPORT_FILE);
+    report.Rewrite();
+    const std::string start = solver_start_line();
+
+    // The rows in use, their supports imposed, solved in place.
+    TMatriz solved(rows);
+    for (std::size_t W = 0; W < rows; ++W) {
         TVetorE& row = s.PZADJOINT[W];
+        row.resize(dofs);
         for (std::size_t i = 0; i < dofs; ++i)
-            m.PZ[i] = restrained[i] ? 0.0 : row[i];
-        // From here RES holds solutions, not the surface of an earlier run.
-        s.surface_mesh_version = -1;
-        std::string line = solve_plate(RES, m);
-        if (!line.empty()) capped.push_back(std::move(line));
-        row = RES;
+            if (restrained[i]) row[i] = 0.0;
+        solved[W].swap(row);
     }
+    // The load of the last solve stays in PZ.
+    std::copy(solved[rows - 1].begin(), solved[rows - 1].end(), m.PZ.begin());
+    TVetorE().swap(RES);
+
+    std::vector<SolveLog> logs;
+    try {
+        solve_rows(solved, m.KTL, m.KTC, m.KTV, solved, unknowns, m.NNULL, m.PRECISAO, logs,
+                   [events] {
+                       if (events) events->tick();
+                   });
+    } catch (...) {
+        for (std::size_t W = 0; W < rows; ++W)
+            s.PZADJOINT[W].swap(solved[W]);
+        throw;
+    }
+    for (std::size_t W = 0; W < rows; ++W)
+        s.PZADJOINT[W].swap(solved[W]);
+    RES = s.PZADJOINT[rows - 1];
+
+    std::vector<std::string> capped;
+    for (const SolveLog& log : logs)
+        if (log.capped) capped.push_back(solver_cap_line(log.cap));
+    const SolveLog& last = logs.back();
+    report.WriteLn(start);
+    for (std::size_t J = 0; J < last.erro.size(); ++J)
+        report.WriteLn(solver_iteration_line(static_cast<int64_t>(J) + 1, last.erro[J]));
+    if (last.capped) report.WriteLn(solver_cap_line(last.cap));
+    report.WriteLn(solver_end_line());
+    report.CloseFile();
     return capped;
 }
 

@@ -19,6 +19,8 @@
 #include "fem/plate_model.h"
 #include "numerics/Funcoes.h"
 
+class EventPacer;
+
 // The adjoint rows of one run and the stamp of the surface it leaves in RES.
 struct InfluenceSurface {
     TMatriz PZADJOINT;        // adjoint rows over the 3 NNOS DOFs, later their solutions
@@ -82,14 +84,19 @@ void prepare_adjoint_rows(InfluenceSurface& s, TVetorE& PZ, int32_t NNOS, int n)
 // 3 ELEM[I][a] + c. Another variable leaves the rows zero. Reads E, NI, H, KAPPA.
 void fill_adjoint_rows(InfluenceSurface& s, const PlateModel& m, int n, int32_t N, int variable);
 
-// Solves every row in use on its own, from the solver's start value, with the
-// restrained DOFs of the supports (flags from restrained_unknowns) given a zero load;
-// each solve writes the solver report file. The list must already have the supports
-// imposed. Each row is replaced by its solution; RES and PZ end holding the last.
-// Returns the solver's iteration-cap line of every solve that the cap ended, for the
-// run's report.
+// Solves every row in use as SOLVEGRADCONJ would on its own, from the solver's
+// start value, with the restrained DOFs of the supports (flags from
+// restrained_unknowns) given a zero load. The rows are solved together, reading
+// the list once per iteration for all of them, and each comes out bit for bit
+// as its own solve would. The solver report file ends holding the last row's
+// solve, as if each had written it in turn. The list must already have the
+// supports imposed. Each row is replaced by its solution; RES holds the last
+// and PZ the last row's load. Returns the solver's iteration-cap line of every
+// solve that the cap ended, in row order, for the run's report. `events` is
+// ticked after every iteration.
 std::vector<std::string> solve_adjoint_rows(InfluenceSurface& s, PlateModel& m, TVetorE& RES,
-                                            const std::vector<char>& restrained);
+                                            const std::vector<char>& restrained,
+                                            EventPacer* events = nullptr);
 
 // The chosen surface in the w entries of RES (3 NNOS, rotations 0): item k >= 1 of
 // the element list is row k - 1, item 0 the mean of the rows; another k empties RES

@@ -200,7 +200,8 @@ SolveLog conjugate_gradients(double* x, const CoordIndices& MAL, const CoordIndi
 
 void solve_rows(TMatriz& X, const CoordIndices& MAL, const CoordIndices& MAC,
                 const CoordValues& MAV, const TMatriz& Y, int32_t LIN, int32_t LINS,
-                double PRECISAO, std::vector<SolveLog>& logs) {
+                double PRECISAO, std::vector<SolveLog>& logs,
+                const std::function<void()>& after_iteration) {
     const std::size_t n = count_of(LIN);
     const std::size_t m = count_of(LINS);
     const std::size_t rows = Y.size();
@@ -261,6 +262,7 @@ void solve_rows(TMatriz& X, const CoordIndices& MAL, const CoordIndices& MAC,
             });
             for (Row* r : active)
                 logs[static_cast<std::size_t>(r - R.data())].erro.push_back(r->ERRO);
+            if (after_iteration) after_iteration();
         }
     });
     for (std::size_t w = 0; w < rows; ++w) {

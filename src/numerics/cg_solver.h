@@ -48,7 +48,10 @@ SolveLog conjugate_gradients(double* x, const CoordIndices& MAL, const CoordIndi
 // entries per row of Y; rows of Y shorter than LIN count as zero-padded. X may
 // be the very same object as Y (every row of Y is read before X is written).
 // Writes no file: logs[r] says what row r went through, so a caller can write
-// the report of any row.
+// the report of any row. Calls after_iteration(), when given, after each
+// iteration of the rows still going; an exception from it ends the solve with
+// X as it stands.
 void solve_rows(TMatriz& X, const CoordIndices& MAL, const CoordIndices& MAC,
                 const CoordValues& MAV, const TMatriz& Y, int32_t LIN, int32_t LINS,
-                double PRECISAO, std::vector<SolveLog>& logs);
+                double PRECISAO, std::vector<SolveLog>& logs,
+                const std::function<void()>& after_iteration = {});

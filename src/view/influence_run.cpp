@@ -11,6 +11,7 @@
 
 #include "fem/analysis.h"
 #include "fem/kernel/element.h"
+#include "fem/solve.h"
 #include "influence/influence.h"
 #include "model/condicoescontorno.h"
 #include "model/opcoes.h"
@@ -165,8 +166,9 @@ void TForm1::EsforcosPlacaAdjointMethod(TObject*) {
         restrain_unknown(model, restrained, node, component);
     });
     impose_supports(model, restrained);
+    EventPacer events([] { Application->ProcessMessages(); });
     const std::vector<std::string> capped =
-        solve_adjoint_rows(surface, model, results.RES, restrained);
+        solve_adjoint_rows(surface, model, results.RES, restrained, &events);
 
     const TDateTime solved = Now();
     const long long elapsed = MilliSecondsBetween(Now(), T1);
