@@ -214,6 +214,11 @@ void solve_rows(TMatriz& X, const CoordIndices& MAL, const CoordIndices& MAC,
     logs.assign(rows, SolveLog{});
     std::vector<double> work(4 * n * rows);
     std::vector<Row> R(rows);
+    // The product takes the rows in groups of ListProduct::lanes; a group
+    // short of rows is filled with a zero direction and a product no row reads.
+    constexpr std::size_t L = ListProduct::lanes;
+    const std::vector<double> no_direction(n, 0.0);
+    std::vector<double> no_product(n);
 
     ThreadTeam::run(product.bands(), [&](ThreadTeam& team) {
         // Every row starts from the same vector, so K x0 is one product for all.
@@ -241,7 +246,8 @@ void solve_rows(TMatriz& X, const CoordIndices& MAL, const CoordIndices& MAC,
         }
 
         std::vector<Row*> active;
-        std::vector<double*> dk, daux;
+        std::vector<double*> daux;
+        std::vector<const double*> dk;
         for (;;) {
             active.clear();
             for (Row& r : R) {
@@ -255,7 +261,11 @@ void solve_rows(TMatriz& X, const CoordIndices& MAL, const CoordIndices& MAC,
                 dk.push_back(r->DK);
                 daux.push_back(r->DAUX);
             }
-            product.apply(daux.data(), dk.data(), active.size(), &team);
+            while (dk.size() % L != 0) {
+                dk.push_back(no_direction.data());
+                daux.push_back(no_product.data());
+            }
+            product.apply_lanes(daux.data(), dk.data(), dk.size() / L, &team);
             // Each row's passes stay sequential; the rows are independent.
             team.each(static_cast<int32_t>(active.size()), [&](int32_t i) {
                 step(*active[static_cast<std::size_t>(i)], MMV.data(), n);

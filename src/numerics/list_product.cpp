@@ -1,7 +1,10 @@
 #include "numerics/list_product.h"
 
+#include "numerics/lanes.h"
+
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <type_traits>
 
 #ifdef _OPENMP
@@ -161,124 +164,224 @@ std::size_t ListProduct::band_first(int32_t band) const {
 
 namespace {
 
-// The three rows of slot s for R vectors at once: the products of each row
-// of each vector added in list order to its running sum, acc[3 r + p] for
-// row p of vector r. R vectors side by side give the processor 3 R
-// independent sums to overlap; each sum's own order is that of one vector.
-template <int N, int R>
+// The three rows of slot s for one vector: the products of each row added in
+// list order to its running sum acc[p].
+template <int N>
 inline void add_slot(const int32_t* slot_dof, const double* values, std::size_t n_rt, std::size_t s,
-                     const double* const* x, double* acc) {
+                     const double* x, double* acc) {
     const std::size_t n = N > 0 ? static_cast<std::size_t>(N) : n_rt;
     const int32_t* dof = slot_dof + s / n * n; // the element's R[0 .. n)
     const double* v = values + s * 9 * n;
     for (std::size_t b = 0; b < n; ++b, v += 9) {
-        const std::size_t col = static_cast<std::size_t>(dof[b]);
-        for (int q = 0; q < 3; ++q)
-            for (int r = 0; r < R; ++r) {
-                const double xv = x[r][col + q];
-                acc[3 * r] = v[q] * xv + acc[3 * r];
-                acc[3 * r + 1] = v[3 + q] * xv + acc[3 * r + 1];
-                acc[3 * r + 2] = v[6 + q] * xv + acc[3 * r + 2];
-            }
+        const double* xc = x + static_cast<std::size_t>(dof[b]);
+        for (int q = 0; q < 3; ++q) {
+            acc[0] = v[q] * xc[q] + acc[0];
+            acc[1] = v[3 + q] * xc[q] + acc[1];
+            acc[2] = v[6 + q] * xc[q] + acc[2];
+        }
     }
 }
 
-// Rows row .. row + 2 of R vectors from slot s: from +0 (as the reference
-// starts) for a node's first slot, else from the sums left in y.
-template <int N, int R>
-inline void band_slot(const int32_t* slot_dof, const double* values, std::size_t n, std::size_t s,
-                      bool first, std::size_t row, double* const* y, const double* const* x) {
-    double acc[3 * R];
-    for (int r = 0; r < R; ++r)
-        for (int p = 0; p < 3; ++p)
-            acc[3 * r + p] = first ? 0.0 : y[r][row + p];
-    add_slot<N, R>(slot_dof, values, n, s, x, acc);
-    for (int r = 0; r < R; ++r)
-        for (int p = 0; p < 3; ++p)
-            y[r][row + p] = acc[3 * r + p];
+// The same for ListProduct::lanes vectors at once, lane l holding vector
+// x[l]: each lane summed on its own in the same order as one vector alone.
+static_assert(lane_count == 4, "the lanes are gathered four at a time");
+
+template <int N>
+inline void add_slot(const int32_t* slot_dof, const double* values, std::size_t n_rt, std::size_t s,
+                     const double* const* x, Lanes& a0, Lanes& a1, Lanes& a2) {
+    const std::size_t n = N > 0 ? static_cast<std::size_t>(N) : n_rt;
+    const int32_t* dof = slot_dof + s / n * n;
+    const double* v = values + s * 9 * n;
+    const double *x0 = x[0], *x1 = x[1], *x2 = x[2], *x3 = x[3];
+    for (std::size_t b = 0; b < n; ++b, v += 9) {
+        const std::size_t col = static_cast<std::size_t>(dof[b]);
+        for (std::size_t q = 0; q < 3; ++q) {
+            const Lanes xv = {x0[col + q], x1[col + q], x2[col + q], x3[col + q]};
+            a0 = v[q] * xv + a0;
+            a1 = v[3 + q] * xv + a1;
+            a2 = v[6 + q] * xv + a2;
+        }
+    }
 }
 
-// Rows row .. row + 2 of R vectors summed over `count` slots.
-template <int N, int R>
+inline void store_rows(double* const* y, std::size_t row, const Lanes& a0, const Lanes& a1,
+                       const Lanes& a2) {
+    for (std::size_t l = 0; l < lane_count; ++l) {
+        y[l][row] = a0[l];
+        y[l][row + 1] = a1[l];
+        y[l][row + 2] = a2[l];
+    }
+}
+
+// Doubles of each vector that one Acc covers: 1 (Acc = double, one vector)
+// or lanes (Acc = Lanes, one vector per lane).
+template <class Acc> constexpr std::size_t width = sizeof(Acc) / sizeof(double);
+
+// Rows row .. row + 2 from slot s: from +0 (as the reference starts) for a
+// node's first slot, else from the sums left in y. y[0 .. width) and x[0 ..
+// width) are the vectors of the lanes.
+template <int N, class Acc>
+inline void band_slot(const int32_t* slot_dof, const double* values, std::size_t n, std::size_t s,
+                      bool first, std::size_t row, double* const* y, const double* const* x) {
+    if constexpr (std::is_same_v<Acc, Lanes>) {
+        Lanes a0 = {}, a1 = {}, a2 = {};
+        if (!first) {
+            a0 = Lanes{y[0][row], y[1][row], y[2][row], y[3][row]};
+            a1 = Lanes{y[0][row + 1], y[1][row + 1], y[2][row + 1], y[3][row + 1]};
+            a2 = Lanes{y[0][row + 2], y[1][row + 2], y[2][row + 2], y[3][row + 2]};
+        }
+        add_slot<N>(slot_dof, values, n, s, x, a0, a1, a2);
+        store_rows(y, row, a0, a1, a2);
+    } else {
+        double acc[3] = {};
+        double* at = y[0] + row;
+        if (!first)
+            for (int p = 0; p < 3; ++p)
+                acc[p] = at[p];
+        add_slot<N>(slot_dof, values, n, s, x[0], acc);
+        for (int p = 0; p < 3; ++p)
+            at[p] = acc[p];
+    }
+}
+
+// Rows row .. row + 2 summed over `count` slots.
+template <int N, class Acc>
 inline void node_slots(const int32_t* slot_dof, const double* values, std::size_t n,
                        const int32_t* slots, int32_t count, std::size_t row, double* const* y,
                        const double* const* x) {
-    double acc[3 * R] = {};
-    for (int32_t j = 0; j < count; ++j)
-        add_slot<N, R>(slot_dof, values, n, static_cast<std::size_t>(slots[j]), x, acc);
-    for (int r = 0; r < R; ++r)
+    if constexpr (std::is_same_v<Acc, Lanes>) {
+        Lanes a0 = {}, a1 = {}, a2 = {};
+        for (int32_t j = 0; j < count; ++j)
+            add_slot<N>(slot_dof, values, n, static_cast<std::size_t>(slots[j]), x, a0, a1, a2);
+        store_rows(y, row, a0, a1, a2);
+    } else {
+        double acc[3] = {};
+        for (int32_t j = 0; j < count; ++j)
+            add_slot<N>(slot_dof, values, n, static_cast<std::size_t>(slots[j]), x[0], acc);
         for (int p = 0; p < 3; ++p)
-            y[r][row + p] = acc[3 * r + p];
+            y[0][row + p] = acc[p];
+    }
 }
 
-// The vectors go through the kernels four at a time (12 sums in registers):
-// calls f(std::integral_constant<int, R>) for the R = min(4, left) next ones.
-constexpr std::size_t vectors_at_once = 4;
-template <class F> void next_vectors(std::size_t left, F&& f) {
-    switch (std::min(vectors_at_once, left)) {
-    case 1:
-        f(std::integral_constant<int, 1>{});
-        break;
-    case 2:
-        f(std::integral_constant<int, 2>{});
-        break;
-    case 3:
-        f(std::integral_constant<int, 3>{});
-        break;
-    default:
-        f(std::integral_constant<int, 4>{});
-        break;
+// What the units of one product read and write.
+struct Pass {
+    const int32_t* slot_dof;
+    const uint8_t* kind;
+    const double* values;
+    std::size_t n; // nodes per element
+    double* const* y;
+    const double* const* x;
+    std::size_t count;
+};
+
+// A unit: the slots [first, last) of a band, or the nodes [first, last) of
+// the shared ones (shared: their slots and where each node's begin).
+struct Unit {
+    bool band;
+    std::size_t first, last;
+    const int32_t* shared_node;
+    const int32_t* shared_begin;
+    const int32_t* shared_slot;
+};
+
+template <int N, class Acc>
+__attribute__((always_inline)) inline void unit_pass(const Pass& p, const Unit& u) {
+    const std::size_t n = N > 0 ? static_cast<std::size_t>(N) : p.n;
+    if (u.band) {
+        // Elements in list order, a row's sum carried in y from slot to slot
+        // (the node's slots all lie in the band).
+        for (std::size_t s = u.first; s < u.last; ++s) {
+            if (p.kind[s] == slot_shared) continue;
+            const std::size_t row = static_cast<std::size_t>(p.slot_dof[s]);
+            const bool first = p.kind[s] == slot_first;
+            for (std::size_t r = 0; r < p.count; r += width<Acc>)
+                band_slot<N, Acc>(p.slot_dof, p.values, n, s, first, row, p.y + r, p.x + r);
+        }
+        return;
+    }
+    for (std::size_t i = u.first; i < u.last; ++i) {
+        const std::size_t row = 3 * static_cast<std::size_t>(u.shared_node[i]);
+        const int32_t* slots = u.shared_slot + u.shared_begin[i];
+        const int32_t slot_count = u.shared_begin[i + 1] - u.shared_begin[i];
+        for (std::size_t r = 0; r < p.count; r += width<Acc>)
+            node_slots<N, Acc>(p.slot_dof, p.values, n, slots, slot_count, row, p.y + r, p.x + r);
+    }
+}
+
+// Lane blocks go through the widest vector unit the processor has.
+LANE_CLONES void lane_unit_4(const Pass& p, const Unit& u) {
+    unit_pass<4, Lanes>(p, u);
+}
+LANE_CLONES void lane_unit_8(const Pass& p, const Unit& u) {
+    unit_pass<8, Lanes>(p, u);
+}
+LANE_CLONES void lane_unit_any(const Pass& p, const Unit& u) {
+    unit_pass<0, Lanes>(p, u);
+}
+
+template <int N, class Acc> void run_unit(const Pass& p, const Unit& u) {
+    if constexpr (std::is_same_v<Acc, Lanes>) {
+        if constexpr (N == 4)
+            lane_unit_4(p, u);
+        else if constexpr (N == 8)
+            lane_unit_8(p, u);
+        else
+            lane_unit_any(p, u);
+    } else {
+        unit_pass<N, Acc>(p, u);
     }
 }
 
 } // namespace
 
-template <int N>
+template <int N, class Acc>
 void ListProduct::grouped_apply(double* const* y, const double* const* x, std::size_t count,
                                 ThreadTeam& team) const {
-    const std::size_t n =
-        N > 0 ? static_cast<std::size_t>(N) : static_cast<std::size_t>(nodes_per_element_);
-    const int32_t* slot_dof = slot_dof_.data();
-    const uint8_t* kind = slot_kind_.data();
-    const double* values = mav_;
-
-    // Units 0 .. bands_ - 1: the bands, elements in list order, a row's sum
-    // carried in y from slot to slot (the node's slots all lie in the band).
-    auto band_rows = [&](int32_t band) {
-        for (std::size_t s = band_first(band) * n; s < band_first(band + 1) * n; ++s) {
-            if (kind[s] == slot_shared) continue;
-            const std::size_t row = static_cast<std::size_t>(slot_dof[s]);
-            const bool first = kind[s] == slot_first;
-            for (std::size_t r = 0; r < count; r += vectors_at_once)
-                next_vectors(count - r, [&](auto R) {
-                    band_slot<N, R()>(slot_dof, values, n, s, first, row, y + r, x + r);
-                });
-        }
-    };
-    // Units bands_ .. 2 bands_ - 1: as many parts of the nodes where bands
-    // meet (and of the nodes of no slot, rows of 0), each summed slot by slot.
-    auto shared_rows = [&](int32_t part) {
-        std::size_t first = 0, last = 0;
-        share(shared_begin_.data(), shared_node_.size(), part, bands_, first, last);
-        for (std::size_t i = first; i < last; ++i) {
-            const std::size_t row = 3 * static_cast<std::size_t>(shared_node_[i]);
-            const int32_t* slots = shared_slot_.data() + shared_begin_[i];
-            const int32_t slot_count = shared_begin_[i + 1] - shared_begin_[i];
-            for (std::size_t r = 0; r < count; r += vectors_at_once)
-                next_vectors(count - r, [&](auto R) {
-                    node_slots<N, R()>(slot_dof, values, n, slots, slot_count, row, y + r, x + r);
-                });
-        }
-    };
+    const Pass pass{slot_dof_.data(),
+                    slot_kind_.data(),
+                    mav_,
+                    static_cast<std::size_t>(nodes_per_element_),
+                    y,
+                    x,
+                    count};
+    const std::size_t n = pass.n;
+    // Units 0 .. bands_ - 1: the bands. Units bands_ .. 2 bands_ - 1: as many
+    // parts of the nodes where bands meet (and of the nodes of no slot, rows
+    // of 0), each summed slot by slot.
     team.each(2 * bands_, [&](int32_t unit) {
-        if (unit < bands_)
-            band_rows(unit);
-        else
-            shared_rows(unit - bands_);
+        Unit u{unit < bands_, 0, 0, shared_node_.data(), shared_begin_.data(), shared_slot_.data()};
+        if (u.band) {
+            u.first = band_first(unit) * n;
+            u.last = band_first(unit + 1) * n;
+        } else {
+            share(shared_begin_.data(), shared_node_.size(), unit - bands_, bands_, u.first,
+                  u.last);
+        }
+        run_unit<N, Acc>(pass, u);
     });
     // Unknowns past the last whole node lie in no slot.
     for (std::size_t r = 0; r < count; ++r)
         std::fill(y[r] + 3 * (lin_ / 3), y[r] + lin_, 0.0);
+}
+
+template <class Acc>
+void ListProduct::dispatch(double* const* y, const double* const* x, std::size_t count,
+                           ThreadTeam* team) const {
+    if (!team) {
+        ThreadTeam::run(bands_, [&](ThreadTeam& own) { dispatch<Acc>(y, x, count, &own); });
+        return;
+    }
+    switch (nodes_per_element_) {
+    case 4:
+        grouped_apply<4, Acc>(y, x, count, *team);
+        break;
+    case 8:
+        grouped_apply<8, Acc>(y, x, count, *team);
+        break;
+    default:
+        grouped_apply<0, Acc>(y, x, count, *team);
+        break;
+    }
 }
 
 void ListProduct::apply(double* const* y, const double* const* x, std::size_t count,
@@ -288,19 +391,14 @@ void ListProduct::apply(double* const* y, const double* const* x, std::size_t co
             coordinate_list_product(y[r], mal_, mac_, mav_, x[r], lin_, lins_);
         return;
     }
-    if (!team) {
-        ThreadTeam::run(bands_, [&](ThreadTeam& own) { apply(y, x, count, &own); });
+    dispatch<double>(y, x, count, team);
+}
+
+void ListProduct::apply_lanes(double* const* y, const double* const* x, std::size_t groups,
+                              ThreadTeam* team) const {
+    if (nodes_per_element_ == 0) {
+        apply(y, x, lanes * groups, team);
         return;
     }
-    switch (nodes_per_element_) {
-    case 4:
-        grouped_apply<4>(y, x, count, *team);
-        break;
-    case 8:
-        grouped_apply<8>(y, x, count, *team);
-        break;
-    default:
-        grouped_apply<0>(y, x, count, *team);
-        break;
-    }
+    dispatch<Lanes>(y, x, lanes * groups, team);
 }

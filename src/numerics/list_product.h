@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "numerics/lanes.h"
 #include "numerics/thread_team.h"
 
 // y := K x by the reference pass over the list (mal, mac, mav) of `lins`
@@ -65,20 +66,30 @@ class ListProduct {
     // Bytes held besides the list.
     std::size_t extra_bytes() const;
 
-    // y[r] := K x[r] for r < count; every y[r] and x[r] holds `lin` entries,
-    // and no y[r] overlaps any x[s] or another y. On the threads of `team`
-    // (a team of bands() threads held by the caller for many products), or
-    // of a team of its own.
+    // y[r] := K x[r] for r < count, one vector after another in one pass over
+    // the list; every y[r] and x[r] holds `lin` entries, and no y[r] overlaps
+    // any x[s] or another y. On the threads of `team` (a team of bands()
+    // threads held by the caller for many products), or of a team of its own.
     void apply(double* const* y, const double* const* x, std::size_t count,
                ThreadTeam* team = nullptr) const;
     void apply(double* y, const double* x, ThreadTeam* team = nullptr) const {
         apply(&y, &x, 1, team);
     }
 
+    // The same for groups of `lanes` vectors, y[lanes g + l] := K x[lanes g +
+    // l] for every group g < groups: the vectors of a group go through the
+    // processor's vector unit side by side, each summed as alone.
+    static constexpr std::size_t lanes = lane_count;
+    void apply_lanes(double* const* y, const double* const* x, std::size_t groups,
+                     ThreadTeam* team = nullptr) const;
+
   private:
     bool group(int32_t bands);                  // false when the list has another shape
     std::size_t band_first(int32_t band) const; // first element of a band (bands_: the end)
-    template <int N>
+    template <class Acc>
+    void dispatch(double* const* y, const double* const* x, std::size_t count,
+                  ThreadTeam* team) const;
+    template <int N, class Acc>
     void grouped_apply(double* const* y, const double* const* x, std::size_t count,
                        ThreadTeam& team) const;
 

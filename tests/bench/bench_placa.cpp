@@ -18,6 +18,7 @@
 //
 // OMP_NUM_THREADS chooses the threads of both programs.
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -207,10 +208,13 @@ int run_child(const Case& c) {
     const auto t1 = Clock::now();
     out << " model_ms=" << ms_between(t0, t1);
 
+    // The run's memory: its peak over what the process held before it (the
+    // program and its tables), read before anything here reads the files.
+    out << " base_kb=" << status_kb("VmRSS");
     clock.marks.clear();
     Form1->btCalcularPlaca->Click();
     const auto t2 = Clock::now();
-    out << " plate_ms=" << ms_between(t1, t2);
+    out << " plate_ms=" << ms_between(t1, t2) << " run_hwm_kb=" << status_kb("VmHWM");
     for (const Step& s : steps(clock.marks, t2))
         out << " " << s.name << "_ms=" << s.ms << " " << s.name << "_hwm_kb=" << s.hwm_kb;
     const std::string report = read_file(kReport);
@@ -231,11 +235,15 @@ int run_child(const Case& c) {
         Form1->txtNo->SetText(std::to_string(centre));
         Form1->cmbVariavelM->SetItemIndex(0); // Mx
         Form1->cmbElemento->SetItemIndex(0);  // "média"
+        // Its own peak (over what the process held before the plate run):
+        // the mark is reset to what the process holds now.
+        malloc_trim(0); // what reading the files took goes back first
+        std::ofstream("/proc/self/clear_refs") << "5";
         clock.marks.clear();
         const auto t3 = Clock::now();
         Form1->btCalcularSuperficie->Click();
         const auto t4 = Clock::now();
-        out << " surface_ms=" << ms_between(t3, t4);
+        out << " surface_ms=" << ms_between(t3, t4) << " surface_hwm_kb=" << status_kb("VmHWM");
         for (const Step& s : steps(clock.marks, t4))
             out << " surface_" << s.name << "_ms=" << s.ms;
         const std::string sreport = read_file(kReport);
@@ -395,14 +403,16 @@ int run_parent(const std::vector<const Case*>& cases, int repeat, bool ccx, bool
         fs::temp_directory_path() / ("tessaron-bench-" + std::to_string(getpid()));
     fs::create_directories(root);
 
+    const bool no_ccx = !ccx;
     ccx = ccx && have_ccx();
     const char* threads_env = std::getenv("OMP_NUM_THREADS");
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);
     const long threads = threads_env && std::atoi(threads_env) > 0 ? std::atoi(threads_env) : cores;
     std::cout << "Threads asked (OMP_NUM_THREADS): " << (threads_env ? threads_env : "unset")
               << "; cores online: " << cores
-              << (ccx ? "; CalculiX (ccx) on " + std::to_string(threads) + " thread(s)"
-                      : std::string("; CalculiX: not found"))
+              << (ccx      ? "; CalculiX (ccx) on " + std::to_string(threads) + " thread(s)"
+                  : no_ccx ? std::string("; CalculiX: not run (--no-ccx)")
+                           : std::string("; CalculiX: not found"))
               << "\n";
 
     std::map<std::string, std::vector<std::map<std::string, std::string>>> ours;
@@ -441,8 +451,9 @@ int run_parent(const std::vector<const Case*>& cases, int repeat, bool ccx, bool
 
     std::cout << "\nMedians of " << repeat
               << " run(s); times in ms, \"plate\" the whole \"Calcular Placa\", ratio = plate / "
-                 "ccx;\npeak/list: the run's peak memory over the list's 16 bytes an entry, "
-                 "solve/list the same at the end of the solve:\n";
+                 "ccx;\npeak MB: the run's peak memory above what the process held before it; "
+                 "peak/list: that over the list's 16 bytes an entry, solve/list the same at the "
+                 "end of the solve:\n";
     std::cout << "case    plate    stiff    loads  support    solve   forces  iter   peak MB  "
                  "peak/list  solve/list  threads    ccx  ratio\n";
     for (const Case* c : cases) {
@@ -456,7 +467,8 @@ int run_parent(const std::vector<const Case*>& cases, int repeat, bool ccx, bool
         };
         const int nodes = c->quadratic ? 8 : 4;
         const double list_mb = 16.0 * c->div * c->div * 9 * nodes * nodes / (1024 * 1024);
-        const double peak_mb = med("vmhwm_kb") / 1024;
+        const double base_kb = med("base_kb");
+        const double peak_mb = (med("run_hwm_kb") - base_kb) / 1024;
         std::string row = c->name;
         row.resize(6, ' ');
         for (const char* key :
@@ -471,7 +483,7 @@ int run_parent(const std::vector<const Case*>& cases, int repeat, bool ccx, bool
         std::string ratio_list = fixed(peak_mb / list_mb, 2);
         row += std::string(11 - std::min<std::size_t>(10, ratio_list.size()), ' ') + ratio_list;
         // Peak memory at the end of the solve, before the forces and the view.
-        std::string solve_list = fixed(med("solve_hwm_kb") / 1024 / list_mb, 2);
+        std::string solve_list = fixed((med("solve_hwm_kb") - base_kb) / 1024 / list_mb, 2);
         row += std::string(12 - std::min<std::size_t>(11, solve_list.size()), ' ') + solve_list;
         std::string th = fixed(med("threads"), 0);
         row += std::string(9 - std::min<std::size_t>(8, th.size()), ' ') + th;
@@ -484,10 +496,14 @@ int run_parent(const std::vector<const Case*>& cases, int repeat, bool ccx, bool
         std::cout << row << "\n";
         if (c->surface) {
             const double surface_solve = med("surface_solve_ms");
-            std::cout << "        surface " << fixed(med("surface_ms"), 0) << " ms, its solve "
-                      << fixed(surface_solve, 0) << " ms over "
+            std::cout << "        surface " << fixed(med("surface_ms"), 0)
+                      << " ms = " << fixed(med("surface_ms") / med("solve_ms"), 2)
+                      << " x the plate solve; its solve " << fixed(surface_solve, 0) << " ms over "
                       << fixed(med("surface_iterations"), 0) << " iterations of its last row = "
-                      << fixed(surface_solve / med("solve_ms"), 2) << " x the plate solve\n";
+                      << fixed(surface_solve / med("solve_ms"), 2) << " x; peak "
+                      << fixed((med("surface_hwm_kb") - base_kb) / 1024, 1)
+                      << " MB = " << fixed((med("surface_hwm_kb") - base_kb) / 1024 / list_mb, 2)
+                      << " x the list\n";
         }
     }
 

@@ -196,8 +196,7 @@ TEST_P(ListProductTest, ProductIsMultvsBitForBitOnAnyNumberOfThreads) {
                        "vector " + std::to_string(k) + " on " + std::to_string(threads) +
                            " thread(s)");
         }
-        // Several vectors in one pass (four go through at a time, then the
-        // rest), the vectors in turn.
+        // Several vectors in one pass, the vectors in turn.
         for (std::size_t count : {2u, 5u}) {
             std::vector<TVetorE> ys(count, TVetorE(n, -3.0));
             std::vector<double*> y;
@@ -211,6 +210,21 @@ TEST_P(ListProductTest, ProductIsMultvsBitForBitOnAnyNumberOfThreads) {
                 ExpectSame(ys[k], want[k % xs.size()],
                            "vector " + std::to_string(k) + " of " + std::to_string(count));
         }
+        // Five vectors in groups of lanes: two groups, the second filled up
+        // with vectors whose products go nowhere.
+        const std::size_t groups = (5 + ListProduct::lanes - 1) / ListProduct::lanes;
+        std::vector<TVetorE> ys(groups * ListProduct::lanes, TVetorE(n, 5.0));
+        std::vector<double*> y;
+        std::vector<const double*> x;
+        for (std::size_t k = 0; k < ys.size(); ++k) {
+            y.push_back(ys[k].data());
+            x.push_back(xs[k % xs.size()].data());
+        }
+        product.apply_lanes(y.data(), x.data(), groups);
+        for (std::size_t k = 0; k < ys.size(); ++k)
+            ExpectSame(ys[k], want[k % xs.size()],
+                       "lane " + std::to_string(k) + " on " + std::to_string(threads) +
+                           " thread(s)");
     }
 }
 
@@ -251,6 +265,14 @@ TEST_P(ListProductTest, OtherShapesFallBackToTheListPass) {
         TVetorE y(n);
         product.apply(y.data(), x.data());
         ExpectSame(y, want, s.what);
+        std::vector<TVetorE> ys(ListProduct::lanes, TVetorE(n, 5.0));
+        std::vector<double*> yp;
+        std::vector<const double*> xp(ListProduct::lanes, x.data());
+        for (TVetorE& v : ys)
+            yp.push_back(v.data());
+        product.apply_lanes(yp.data(), xp.data(), 1);
+        for (std::size_t k = 0; k < ys.size(); ++k)
+            ExpectSame(ys[k], want, std::string(s.what) + ", lane " + std::to_string(k));
     }
 }
 
