@@ -166,7 +166,7 @@ void TForm1::EsforcosPlacaAdjointMethod(TObject*) {
         restrain_unknown(model, restrained, node, component);
     });
     impose_supports(model, restrained);
-    EventPacer events([] { Application->ProcessMessages(); });
+    EventPacer events([] { Application->ProcessMessages(); }, solve_event_interval);
     const std::vector<std::string> capped =
         solve_adjoint_rows(surface, model, results.RES, restrained, &events);
 

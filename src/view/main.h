@@ -3,6 +3,7 @@
 // the steps leave.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -169,6 +170,10 @@ class TForm1 : public TForm {
     // after each report line: handlers that would change the model, the mesh
     // or the options, or start another run, test it and do nothing meanwhile.
     static bool analysis_running;
+    // During a solve, pending events are processed at this interval (at the
+    // solver's report lines), so the window repaints and answers as between
+    // report lines.
+    static std::chrono::steady_clock::duration solve_event_interval;
     // A run of the chosen element order fits: the coordinate list of NELEM
     // 9n^2 entries in NNULL (32-bit), and the list, the per-element and
     // per-unknown arrays of the run and either the plate results or

@@ -21,6 +21,7 @@
 #include "view/main.h"
 
 bool TForm1::analysis_running = false;
+std::chrono::steady_clock::duration TForm1::solve_event_interval = EventPacer::default_interval;
 
 TForm1::RunLock::RunLock(TForm1& form, int nodes, bool files)
     : form_(form), exceptions_(std::uncaught_exceptions()) {
@@ -186,7 +187,7 @@ void TForm1::EsforcosPlaca(TObject* Sender) {
     const TDateTime T1 = Now();
     report_line("Resolvendo sistema de equações...");
     // The window answers during the solve as it does between report lines.
-    EventPacer events([] { Application->ProcessMessages(); });
+    EventPacer events([] { Application->ProcessMessages(); }, solve_event_interval);
     const std::string capped = solve_plate(results.RES, model, &events);
     const TDateTime solved = Now();
     const long long elapsed = MilliSecondsBetween(Now(), T1);

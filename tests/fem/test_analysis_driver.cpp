@@ -1,5 +1,7 @@
 // The button "Calcular Placa": its guards, the processing report and the run
 // lock.
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -155,6 +157,45 @@ TEST_F(AnalysisDriver, ConversionErrorInTheLoadsTableEndsTheRun) {
     RunPlate();
     EXPECT_EQ(Lines().size(), 11u);
     EXPECT_GT(Form1->results.DZ[NodeAt(5, 5)], 0);
+}
+
+// A long solve lets pending events through between its iterations (here at
+// every report line of the solver), under the same run lock as between the
+// run's own lines, and its numbers and files stay those of a solve that
+// passes none.
+TEST_F(AnalysisDriver, SolveLetsEventsThroughAndKeepsItsNumbers) {
+    UseTempDir();
+    SmallPlate();
+    RunPlate();
+    const PlateResults before = Form1->results;
+    const std::string nodal = ReadBytes("Parâmetros Nodais.txt");
+    const std::vector<std::string> report = CrLfLines(ReadBytes(SOLVER_REPORT_FILE));
+    ASSERT_GT(report.size(), 3u);
+
+    struct Interval {
+        Interval() { TForm1::solve_event_interval = std::chrono::steady_clock::duration::zero(); }
+        ~Interval() { TForm1::solve_event_interval = EventPacer::default_interval; }
+    } every_line;
+    EventBackend backend;
+    int during_solve = 0;
+    backend.on_process_messages = [&] {
+        if (Lines().empty() || Lines().back() != "Resolvendo sistema de equações...") return;
+        ++during_solve;
+        Form2->btInserir->Click(); // another slab: refused
+        Form1->btCalcularPlaca->Click();
+    };
+    RunPlate();
+    // The pass after the run's own line, then one after each line of the
+    // solver: its start, one per iteration, its end.
+    EXPECT_EQ(during_solve, 1 + static_cast<int>(report.size()));
+    EXPECT_EQ(Form1->model.NELEM, 16);
+    EXPECT_EQ(Form1->results.DZ, before.DZ);
+    EXPECT_EQ(Form1->results.RX, before.RX);
+    EXPECT_EQ(Form1->results.RY, before.RY);
+    EXPECT_EQ(ReadBytes("Parâmetros Nodais.txt"), nodal);
+    const std::vector<std::string> again = CrLfLines(ReadBytes(SOLVER_REPORT_FILE));
+    ASSERT_EQ(again.size(), report.size());
+    EXPECT_TRUE(std::equal(report.begin() + 1, report.end() - 1, again.begin() + 1));
 }
 
 // A click taken while the run processes pending events is refused, and
