@@ -261,11 +261,17 @@ void solve_rows(TMatriz& X, const CoordIndices& MAL, const CoordIndices& MAC,
                 dk.push_back(r->DK);
                 daux.push_back(r->DAUX);
             }
-            while (dk.size() % L != 0) {
-                dk.push_back(no_direction.data());
-                daux.push_back(no_product.data());
+            // One row left goes through alone: a group would cost the same
+            // for its empty lanes.
+            if (active.size() == 1) {
+                product.apply(daux[0], dk[0], &team);
+            } else {
+                while (dk.size() % L != 0) {
+                    dk.push_back(no_direction.data());
+                    daux.push_back(no_product.data());
+                }
+                product.apply_lanes(daux.data(), dk.data(), dk.size() / L, &team);
             }
-            product.apply_lanes(daux.data(), dk.data(), dk.size() / L, &team);
             // Each row's passes stay sequential; the rows are independent.
             team.each(static_cast<int32_t>(active.size()), [&](int32_t i) {
                 step(*active[static_cast<std::size_t>(i)], MMV.data(), n);

@@ -308,7 +308,8 @@ __attribute__((always_inline)) inline void unit_pass(const Pass& p, const Unit& 
     }
 }
 
-// Lane blocks go through the widest vector unit the processor has.
+// Groups of lanes go through the widest vector unit the processor has
+// (numerics/lanes.h).
 LANE_CLONES void lane_unit_4(const Pass& p, const Unit& u) {
     unit_pass<4, Lanes>(p, u);
 }

@@ -24,6 +24,9 @@
 // ascending order. Every row thus has one writer, and no band or part waits
 // for another; on one thread the whole product is one pass in list order.
 //
+// Several vectors go through the list in groups of four, side by side in
+// the processor's vector unit, each lane still summed as its vector alone.
+//
 // A list of any other shape (checked entry by entry when the form is built)
 // is multiplied by the reference pass, on one thread.
 #pragma once
