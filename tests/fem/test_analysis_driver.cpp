@@ -172,10 +172,7 @@ TEST_F(AnalysisDriver, SolveLetsEventsThroughAndKeepsItsNumbers) {
     const std::vector<std::string> report = CrLfLines(ReadBytes(SOLVER_REPORT_FILE));
     ASSERT_GT(report.size(), 3u);
 
-    struct Interval {
-        Interval() { TForm1::solve_event_interval = std::chrono::steady_clock::duration::zero(); }
-        ~Interval() { TForm1::solve_event_interval = EventPacer::default_interval; }
-    } every_line;
+    TForm1::solve_event_interval = std::chrono::steady_clock::duration::zero();
     EventBackend backend;
     int during_solve = 0;
     backend.on_process_messages = [&] {

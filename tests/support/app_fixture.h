@@ -2,17 +2,21 @@
 // start-up order with no desktop backend (so the model state is fresh), the
 // headless message boxes emptied. A test takes every box it expects with
 // Headless().Take(); a box left over at the end fails the test. Tests that
-// write files call UseTempDir() first and work in a fresh folder.
+// write files call UseTempDir() first and work in a fresh folder. A solve passes
+// no events of its own unless a test asks (tests count the passes of a run,
+// and a machine that stalls must not add one).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include <unistd.h>
 
+#include "fem/solve.h"
 #include "model/Tessaron.h"
 #include "model/carregamento.h"
 #include "model/condicoescontorno.h"
@@ -36,6 +40,7 @@ class AppFixture : public ::testing::Test {
         Headless().Reset();
         SetDecimalSeparator('.');
         SetAvailableMemoryForTesting(nullptr);
+        TForm1::solve_event_interval = std::chrono::hours(24);
         CreateTessaronForms();
     }
 
@@ -45,6 +50,7 @@ class AppFixture : public ::testing::Test {
         Headless().Reset();
         SetDecimalSeparator('.');
         SetAvailableMemoryForTesting(nullptr);
+        TForm1::solve_event_interval = EventPacer::default_interval;
         if (!temp_dir_.empty()) {
             std::error_code ec;
             std::filesystem::current_path(old_dir_, ec);
