@@ -56,8 +56,13 @@ std::string FloatToStr(double v);
 // locale's decimal separator; at least two exponent digits.
 std::string FormatFloat(const std::string& format, double v);
 
-// The 24-character scientific form of the result files: see the definition.
+// The 24-character scientific form of the result and surface files: a blank or
+// '-', 17 significant digits of the exact value ("d.dddddddddddddddd", ties
+// away from zero), 'E', the exponent's sign and 3 digits; 0 as
+// " 0.0000000000000000E+000". "Nan", "+Inf" and "-Inf" right-aligned.
 std::string FloatToStr24(double v);
+// The same 24 characters written at out; returns out + 24.
+char* put_float24(char* out, double v);
 
 // Time of day.
 using TDateTime = std::chrono::system_clock::time_point;

@@ -2,7 +2,8 @@
 // strains and internal forces at each of its nodes (before the nodal
 // averaging). Text files in the current folder, UTF-8 without a byte-order
 // mark, every line ended by CR LF (TextFile). Numbers: integers in plain
-// decimal; doubles in the 24-character scientific form of FloatToStr24.
+// decimal; doubles in the 24-character scientific form of FloatToStr24
+// (written in place by put_float24).
 // Separators: 5 blanks between fields, 11 after the element number.
 #pragma once
 
@@ -17,11 +18,6 @@ inline constexpr const char* ELEMENT_FORCES_FILE = "Esforços.txt";
 const std::string& nodal_results_header();
 const std::string& element_strains_header();
 const std::string& element_forces_header();
-
-// Writes the 24 characters of v in the form of FloatToStr24 at out, and
-// returns out + 24. The same bytes, made without the exact decimal expansion
-// and the strings that FloatToStr24 builds for every value.
-char* put_float24(char* out, double v);
 
 // "n     DZ     RX     RY" of one node.
 std::string nodal_results_line(int32_t node, double dz, double rx, double ry);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "results/result_files.h"
+#include "platform/rtl.h"
 
 namespace {
 
