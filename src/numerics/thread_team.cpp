@@ -49,6 +49,9 @@ template <class T, class Done> T await(const std::atomic<T>& a, Done done) {
 
 void ThreadTeam::run(int32_t threads, const std::function<void(ThreadTeam&)>& body) {
     ThreadTeam team;
+    team.claimed_.reset(new std::atomic<uint64_t>[max_units]);
+    for (int32_t u = 0; u < max_units; ++u)
+        team.claimed_[u].store(0);
     if (threads <= 1) {
         body(team);
         return;
@@ -74,18 +77,37 @@ void ThreadTeam::run(int32_t threads, const std::function<void(ThreadTeam&)>& bo
             team.generation_.fetch_add(1);
             team.generation_.notify_all();
         } else {
-            team.serve();
+#ifdef _OPENMP
+            team.serve(omp_get_thread_num());
+#else
+            team.serve(1);
+#endif
         }
     }
     if (error) std::rethrow_exception(error);
 }
 
-void ThreadTeam::work() {
-    for (int32_t u; (u = next_.fetch_add(1)) < units_;)
-        (*job_)(u);
+void ThreadTeam::work(int32_t self) {
+    if (units_ > max_units) {
+        for (int32_t u; (u = next_.fetch_add(1)) < units_;)
+            (*job_)(u);
+        return;
+    }
+    // Unit u is thread u % size's: run in the same place job after job, its
+    // data stays in that processor's cache. A unit whose thread has not come
+    // yet is taken by whichever thread is free first.
+    const uint64_t job = job_number_;
+    auto claim = [&](int32_t u) {
+        std::atomic<uint64_t>& c = claimed_[u];
+        return c.load(std::memory_order_relaxed) != job && c.exchange(job) != job;
+    };
+    for (int32_t u = self; u < units_; u += size_)
+        if (claim(u)) (*job_)(u);
+    for (int32_t u = 0; u < units_; ++u)
+        if (u % size_ != self && claim(u)) (*job_)(u);
 }
 
-void ThreadTeam::serve() {
+void ThreadTeam::serve(int32_t self) {
     uint32_t seen = 0;
     for (;;) {
         const uint32_t old = seen;
@@ -95,7 +117,7 @@ void ThreadTeam::serve() {
         // before it waits for the threads inside, so either this thread sees
         // it closed or the master sees this thread inside.
         inside_.fetch_add(1);
-        if (open_.load() == seen) work();
+        if (open_.load() == seen) work(self);
         if (inside_.fetch_sub(1) == 1) inside_.notify_all();
     }
 }
@@ -109,11 +131,12 @@ void ThreadTeam::each(int32_t units, const std::function<void(int32_t unit)>& jo
     job_ = &job;
     units_ = units;
     next_.store(0);
+    ++job_number_;
     const uint32_t g = generation_.load() + 1;
     open_.store(g);
     generation_.store(g);
     generation_.notify_all();
-    work();
+    work(0);
     // Every unit is claimed now: the ones this thread did not run are still
     // running on threads inside the job. Closed, the job lets no other
     // thread in, so when the last inside has left, every unit is done (and

@@ -10,12 +10,16 @@
 // Between jobs its threads spin, yielding to anything else that is ready to
 // run, and sleep after a millisecond. A job is a number of units that the
 // threads claim one by one, so a thread that has not woken up yet holds up
-// nothing: the others do its units.
+// nothing: the others do its units. Each thread claims its own units first
+// (unit u is thread u mod size's), so that a unit that does the same work
+// job after job, a band of the list or a row's passes, finds its data in the
+// same processor's cache.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class ThreadTeam {
   public:
@@ -33,8 +37,12 @@ class ThreadTeam {
     void each(int32_t units, const std::function<void(int32_t unit)>& job);
 
   private:
-    void serve(); // the other threads: join jobs until stopped
-    void work();  // claims and runs units of the current job
+    void serve(int32_t self); // the other threads (self: their number): join jobs until stopped
+    void work(int32_t self);  // claims and runs units of the current job
+
+    // Most units a job may have for each to have a thread of its own; the
+    // units of a larger job are claimed in order.
+    static constexpr int32_t max_units = 64;
 
     int32_t size_ = 1;
     const std::function<void(int32_t)>* job_ = nullptr;
@@ -42,6 +50,8 @@ class ThreadTeam {
     std::atomic<bool> stopping_{false};
     std::atomic<uint32_t> generation_{0}; // one step per job, and one to stop
     std::atomic<uint32_t> open_{0};       // the generation that may still be joined, or 0
-    std::atomic<int32_t> next_{0};        // the next unit to claim
-    std::atomic<int32_t> inside_{0};      // threads that have joined the job and not left
+    std::atomic<int32_t> next_{0};        // the next unit to claim, in order
+    uint64_t job_number_ = 0;             // of the current job; set before it opens
+    std::unique_ptr<std::atomic<uint64_t>[]> claimed_; // per unit: the last job that claimed it
+    std::atomic<int32_t> inside_{0}; // threads that have joined the job and not left
 };

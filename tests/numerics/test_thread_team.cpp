@@ -1,6 +1,6 @@
 // The thread team of a solve: every unit of every job runs once, whatever
-// thread takes it; jobs follow one another with nothing left over; an
-// exception leaves the team stopped.
+// thread takes it (its own or another, in jobs of few units and of many); jobs follow one another
+// with nothing left over; an exception leaves the team stopped.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,23 +13,23 @@ namespace {
 
 TEST(ThreadTeam, EveryUnitOfEveryJobRunsOnce) {
     for (int32_t threads : {1, 2, 3, 8, 16}) {
-        std::vector<int> counts(37, 0);
+        std::vector<int> counts(101, 0);
         int32_t size = 0;
         ThreadTeam::run(threads, [&](ThreadTeam& team) {
             size = team.size();
             // Many short jobs one after the other: a thread still inside one
             // job when the next opens would show as a count off by one.
             for (int job = 0; job < 2000; ++job) {
-                const int32_t units = 1 + job % 37;
+                const int32_t units = 1 + job % 101;
                 team.each(units, [&](int32_t u) { ++counts[static_cast<std::size_t>(u)]; });
             }
         });
         EXPECT_GE(size, 1);
         EXPECT_LE(size, threads);
-        for (int32_t u = 0; u < 37; ++u) {
+        for (int32_t u = 0; u < 101; ++u) {
             int want = 0;
             for (int job = 0; job < 2000; ++job)
-                want += u < 1 + job % 37;
+                want += u < 1 + job % 101;
             EXPECT_EQ(counts[static_cast<std::size_t>(u)], want)
                 << threads << " threads, unit " << u;
         }
