@@ -217,31 +217,19 @@ inline void store_rows(double* const* y, std::size_t row, const Lanes& a0, const
 // or lanes (Acc = Lanes, one vector per lane).
 template <class Acc> constexpr std::size_t width = sizeof(Acc) / sizeof(double);
 
-// Rows row .. row + 2 from slot s: from +0 (as the reference starts) for a
-// node's first slot, else from the sums left in y. y[0 .. width) and x[0 ..
-// width) are the vectors of the lanes.
-template <int N, class Acc>
+// Rows row .. row + 2 of one vector from slot s: from +0 (as the reference
+// starts) for a node's first slot, else from the sums left in y.
+template <int N>
 inline void band_slot(const int32_t* slot_dof, const double* values, std::size_t n, std::size_t s,
-                      bool first, std::size_t row, double* const* y, const double* const* x) {
-    if constexpr (std::is_same_v<Acc, Lanes>) {
-        Lanes a0 = {}, a1 = {}, a2 = {};
-        if (!first) {
-            a0 = Lanes{y[0][row], y[1][row], y[2][row], y[3][row]};
-            a1 = Lanes{y[0][row + 1], y[1][row + 1], y[2][row + 1], y[3][row + 1]};
-            a2 = Lanes{y[0][row + 2], y[1][row + 2], y[2][row + 2], y[3][row + 2]};
-        }
-        add_slot<N>(slot_dof, values, n, s, x, a0, a1, a2);
-        store_rows(y, row, a0, a1, a2);
-    } else {
-        double acc[3] = {};
-        double* at = y[0] + row;
-        if (!first)
-            for (int p = 0; p < 3; ++p)
-                acc[p] = at[p];
-        add_slot<N>(slot_dof, values, n, s, x[0], acc);
+                      bool first, std::size_t row, double* y, const double* x) {
+    double acc[3] = {};
+    double* at = y + row;
+    if (!first)
         for (int p = 0; p < 3; ++p)
-            at[p] = acc[p];
-    }
+            acc[p] = at[p];
+    add_slot<N>(slot_dof, values, n, s, x, acc);
+    for (int p = 0; p < 3; ++p)
+        at[p] = acc[p];
 }
 
 // Rows row .. row + 2 summed over `count` slots.
@@ -284,18 +272,63 @@ struct Unit {
     const int32_t* shared_slot;
 };
 
+// The slots of element e that its band sums, for the lanes' vectors x[0 ..
+// lanes): the element's unknowns gathered into lanes once, for all its
+// slots. Each row goes on from +0 for a node's first slot, else from the sum
+// left in y.
+template <int N>
+__attribute__((always_inline)) inline void band_element(const Pass& p, std::size_t n_rt,
+                                                        std::size_t e, double* const* y,
+                                                        const double* const* x) {
+    const std::size_t n = N > 0 ? static_cast<std::size_t>(N) : n_rt;
+    const int32_t* dof = p.slot_dof + e * n;
+    Lanes xv[3 * (N > 0 ? N : max_nodes_per_element)] = {};
+    const double *x0 = x[0], *x1 = x[1], *x2 = x[2], *x3 = x[3];
+    for (std::size_t b = 0; b < n; ++b) {
+        const std::size_t col = static_cast<std::size_t>(dof[b]);
+        for (std::size_t q = 0; q < 3; ++q)
+            xv[3 * b + q] = Lanes{x0[col + q], x1[col + q], x2[col + q], x3[col + q]};
+    }
+    for (std::size_t a = 0; a < n; ++a) {
+        const std::size_t s = e * n + a;
+        if (p.kind[s] == slot_shared) continue;
+        const std::size_t row = static_cast<std::size_t>(dof[a]);
+        Lanes a0 = {}, a1 = {}, a2 = {};
+        if (p.kind[s] != slot_first) {
+            a0 = Lanes{y[0][row], y[1][row], y[2][row], y[3][row]};
+            a1 = Lanes{y[0][row + 1], y[1][row + 1], y[2][row + 1], y[3][row + 1]};
+            a2 = Lanes{y[0][row + 2], y[1][row + 2], y[2][row + 2], y[3][row + 2]};
+        }
+        const double* v = p.values + s * 9 * n;
+        for (std::size_t b = 0; b < n; ++b, v += 9)
+            for (std::size_t q = 0; q < 3; ++q) {
+                const Lanes xq = xv[3 * b + q];
+                a0 = v[q] * xq + a0;
+                a1 = v[3 + q] * xq + a1;
+                a2 = v[6 + q] * xq + a2;
+            }
+        store_rows(y, row, a0, a1, a2);
+    }
+}
+
 template <int N, class Acc>
 __attribute__((always_inline)) inline void unit_pass(const Pass& p, const Unit& u) {
     const std::size_t n = N > 0 ? static_cast<std::size_t>(N) : p.n;
     if (u.band) {
         // Elements in list order, a row's sum carried in y from slot to slot
         // (the node's slots all lie in the band).
-        for (std::size_t s = u.first; s < u.last; ++s) {
-            if (p.kind[s] == slot_shared) continue;
-            const std::size_t row = static_cast<std::size_t>(p.slot_dof[s]);
-            const bool first = p.kind[s] == slot_first;
-            for (std::size_t r = 0; r < p.count; r += width<Acc>)
-                band_slot<N, Acc>(p.slot_dof, p.values, n, s, first, row, p.y + r, p.x + r);
+        if constexpr (std::is_same_v<Acc, Lanes>) {
+            for (std::size_t e = u.first / n; e < u.last / n; ++e)
+                for (std::size_t r = 0; r < p.count; r += lane_count)
+                    band_element<N>(p, n, e, p.y + r, p.x + r);
+        } else {
+            for (std::size_t s = u.first; s < u.last; ++s) {
+                if (p.kind[s] == slot_shared) continue;
+                const std::size_t row = static_cast<std::size_t>(p.slot_dof[s]);
+                const bool first = p.kind[s] == slot_first;
+                for (std::size_t r = 0; r < p.count; ++r)
+                    band_slot<N>(p.slot_dof, p.values, n, s, first, row, p.y[r], p.x[r]);
+            }
         }
         return;
     }

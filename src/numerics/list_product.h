@@ -25,7 +25,9 @@
 // for another; on one thread the whole product is one pass in list order.
 //
 // Several vectors go through the list in groups of four, side by side in
-// the processor's vector unit, each lane still summed as its vector alone.
+// the processor's vector unit, each lane still summed as its vector alone;
+// a band gathers an element's unknowns of the four vectors once, for all
+// the element's slots.
 //
 // A list of any other shape (checked entry by entry when the form is built)
 // is multiplied by the reference pass, on one thread.
