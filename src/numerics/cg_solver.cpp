@@ -28,12 +28,12 @@ int64_t iteration_cap(std::size_t n) {
     return std::max<int64_t>(10 * static_cast<int64_t>(n), 1000);
 }
 
-// True when the terms of the residual product RK . ZK add up, in magnitude,
-// to less than the smallest normal double.
-bool residual_vanished(const double* RK, const double* ZK, std::size_t n) {
+// True when the terms of the residual product RK . ZK (ZK = RK / MMV) add
+// up, in magnitude, to less than the smallest normal double.
+bool residual_vanished(const double* RK, const double* MMV, std::size_t n) {
     double sum = 0.0;
     for (std::size_t i = 0; i < n; ++i)
-        sum += std::fabs(RK[i] * ZK[i]);
+        sum += std::fabs(RK[i] * (RK[i] / MMV[i]));
     return sum < std::numeric_limits<double>::min();
 }
 
@@ -47,11 +47,12 @@ void preconditioner(double* MMV, const int32_t* mal, const int32_t* mac, const d
         if (mal[j] == mac[j] && mav[j] != 0) MMV[mac[j]] = mav[j];
 }
 
-// One right-hand side: its iterate, its work vectors and its scalars.
+// One right-hand side: its iterate, its work vectors and its scalars. The
+// preconditioned residual ZK = RK / MMV is not kept: each pass that needs it
+// divides again, which gives the same bits and streams one vector less.
 struct Row {
     double* x = nullptr;
     double* RK = nullptr;   // residual
-    double* ZK = nullptr;   // preconditioned residual
     double* DK = nullptr;   // search direction
     double* DAUX = nullptr; // K times DK
     double rz = 0.0;        // RK . ZK, the next iteration's AUX2
@@ -60,20 +61,20 @@ struct Row {
     bool done = false;
 };
 
-// RK := y - K x0, with K x0 given (it may be RK itself); ZK, DK, rz.
+// RK := y - K x0, with K x0 given (it may be RK itself); DK, rz.
 void start(Row& r, const double* y, const double* k_x0, const double* MMV, std::size_t n) {
     double rz = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         r.RK[i] = y[i] - k_x0[i];
-        r.ZK[i] = r.RK[i] / MMV[i];
-        r.DK[i] = r.ZK[i];
-        rz += r.RK[i] * r.ZK[i];
+        const double z = r.RK[i] / MMV[i];
+        r.DK[i] = z;
+        rz += r.RK[i] * z;
     }
     r.rz = rz;
 }
 
 // Whether the row runs another iteration.
-bool goes_on(const Row& r, double PRECISAO, int64_t cap, std::size_t n) {
+bool goes_on(const Row& r, const double* MMV, double PRECISAO, int64_t cap, std::size_t n) {
     if (!(r.ERRO > PRECISAO && r.J < cap)) return false;
     // A residual that has vanished, exactly or below the smallest normal
     // double: X is as good as the arithmetic allows, and going on would only
@@ -81,7 +82,7 @@ bool goes_on(const Row& r, double PRECISAO, int64_t cap, std::size_t n) {
     // below ends here. AUX2 = 0 from cancelling terms of both signs (an
     // indefinite preconditioner) is no vanished residual and goes on.
     return !(std::fabs(r.rz) < std::numeric_limits<double>::min() &&
-             residual_vanished(r.RK, r.ZK, n));
+             residual_vanished(r.RK, MMV, n));
 }
 
 // The rest of an iteration once DAUX = K DK is known.
@@ -102,13 +103,13 @@ void step(Row& r, const double* MMV, std::size_t n) {
         r.RK[i] = r.RK[i] - ALFA * r.DAUX[i];
         step2 += s * s;
         x2 += r.x[i] * r.x[i];
-        r.ZK[i] = r.RK[i] / MMV[i];
-        rz += r.RK[i] * r.ZK[i];
+        const double z = r.RK[i] / MMV[i];
+        rz += r.RK[i] * z;
     }
     r.ERRO = std::sqrt(step2) / std::sqrt(x2);
     BETA = BETA * rz;
     for (std::size_t i = 0; i < n; ++i)
-        r.DK[i] = BETA * r.DK[i] + r.ZK[i];
+        r.DK[i] = BETA * r.DK[i] + r.RK[i] / MMV[i];
     r.rz = rz;
     ++r.J;
 }
@@ -167,14 +168,13 @@ SolveLog conjugate_gradients(double* x, const CoordIndices& MAL, const CoordIndi
                              const std::function<void(int64_t J, double ERRO)>& on_iteration) {
     const ListArrays list(MAL, MAC, MAV, m);
     const ListProduct product(list.mal, list.mac, list.mav, n, m);
-    // The five work vectors in one block: residual, preconditioned residual,
-    // search direction, K times the direction, diagonal preconditioner.
-    std::vector<double> work(5 * n);
+    // The four work vectors in one block: residual, search direction, K
+    // times the direction, diagonal preconditioner.
+    std::vector<double> work(4 * n);
     Row r;
     r.x = x;
     r.RK = work.data();
-    r.ZK = r.RK + n;
-    r.DK = r.ZK + n;
+    r.DK = r.RK + n;
     r.DAUX = r.DK + n;
     double* MMV = r.DAUX + n;
 
@@ -186,7 +186,7 @@ SolveLog conjugate_gradients(double* x, const CoordIndices& MAL, const CoordIndi
     ThreadTeam::run(product.bands(), [&](ThreadTeam& team) {
         product.apply(r.RK, x, &team);
         start(r, y, r.RK, MMV, n);
-        while (goes_on(r, PRECISAO, log.cap, n)) {
+        while (goes_on(r, MMV, PRECISAO, log.cap, n)) {
             product.apply(r.DAUX, r.DK, &team);
             step(r, MMV, n);
             log.erro.push_back(r.ERRO);
@@ -212,7 +212,7 @@ void solve_rows(TMatriz& X, const CoordIndices& MAL, const CoordIndices& MAC,
     preconditioner(MMV.data(), list.mal, list.mac, list.mav, n, m);
     const int64_t cap = iteration_cap(n);
     logs.assign(rows, SolveLog{});
-    std::vector<double> work(4 * n * rows);
+    std::vector<double> work(3 * n * rows);
     std::vector<Row> R(rows);
     // The product takes the rows in groups of ListProduct::lanes; a group
     // short of rows is filled with a zero direction and a product no row reads.
@@ -226,9 +226,8 @@ void solve_rows(TMatriz& X, const CoordIndices& MAL, const CoordIndices& MAC,
         TVetorE padded;
         for (std::size_t w = 0; w < rows; ++w) {
             Row& r = R[w];
-            r.RK = work.data() + 4 * n * w;
-            r.ZK = r.RK + n;
-            r.DK = r.ZK + n;
+            r.RK = work.data() + 3 * n * w;
+            r.DK = r.RK + n;
             r.DAUX = r.DK + n;
             const double* y = Y[w].data();
             if (Y[w].size() < n) {
@@ -251,7 +250,7 @@ void solve_rows(TMatriz& X, const CoordIndices& MAL, const CoordIndices& MAC,
         for (;;) {
             active.clear();
             for (Row& r : R) {
-                if (!r.done && !goes_on(r, PRECISAO, cap, n)) r.done = true;
+                if (!r.done && !goes_on(r, MMV.data(), PRECISAO, cap, n)) r.done = true;
                 if (!r.done) active.push_back(&r);
             }
             if (active.empty()) break;
