@@ -71,9 +71,11 @@ ListProduct::ListProduct(const int32_t* mal, const int32_t* mac, const double* m
 }
 
 std::size_t ListProduct::extra_bytes() const {
-    return sizeof(int32_t) * (slot_dof_.capacity() + shared_node_.capacity() +
-                              shared_begin_.capacity() + shared_slot_.capacity()) +
-           slot_kind_.capacity();
+    return sizeof(int32_t) *
+               (slot_dof_.capacity() + shared_node_.capacity() + shared_begin_.capacity() +
+                shared_slot_.capacity() + node_band_.capacity()) +
+           slot_kind_.capacity() + sizeof(BandNodes) * band_nodes_.capacity() +
+           sizeof(double) * lane_sums_.capacity();
 }
 
 bool ListProduct::group(int32_t bands) {
@@ -138,6 +140,32 @@ bool ListProduct::group(int32_t bands) {
                 shared_node_.push_back(static_cast<int32_t>(k));
                 shared_begin_.push_back(shared_begin_.back() + slot_count[k]);
             }
+        // The span of each band's own nodes, and where its lanes' sums go.
+        band_nodes_.assign(static_cast<std::size_t>(bands_), BandNodes{});
+        node_band_.assign(nodes, -1);
+        std::size_t spans = 0;
+        for (int32_t band = 0; band < bands_; ++band) {
+            BandNodes& b = band_nodes_[static_cast<std::size_t>(band)];
+            int32_t lo = INT32_MAX, hi = 0;
+            for (std::size_t s = band_first(band) * n; s < band_first(band + 1) * n; ++s) {
+                const int32_t k = slot_dof_[s] / 3;
+                if (shared_index[static_cast<std::size_t>(k)] >= 0) continue;
+                node_band_[static_cast<std::size_t>(k)] = band;
+                lo = std::min(lo, k);
+                hi = std::max(hi, k + 1);
+            }
+            b.offset = 3 * lanes * spans;
+            if (lo < hi) {
+                b.lo = lo;
+                b.hi = hi;
+                spans += static_cast<std::size_t>(hi - lo);
+            }
+        }
+        // With a band's own nodes scattered over the numbering, the bands'
+        // sums would take more room than the vectors: the lanes then go
+        // straight to the vectors.
+        lane_sums_size_ = spans <= 2 * nodes ? 3 * lanes * spans : 0;
+
         slot_kind_.resize(slots);
         shared_slot_.resize(static_cast<std::size_t>(shared_begin_.back()));
         std::vector<int32_t> next(shared_begin_.begin(), shared_begin_.end() - 1);
@@ -270,16 +298,23 @@ struct Unit {
     const int32_t* shared_node;
     const int32_t* shared_begin;
     const int32_t* shared_slot;
+    // A band of lanes: its number, the span of its own nodes, the band of
+    // each node, and room for its sums (or none: straight to the vectors).
+    int32_t band_index = 0;
+    int32_t node_lo = 0, node_hi = 0;
+    const int32_t* node_band = nullptr;
+    double* sums = nullptr;
 };
 
 // The slots of element e that its band sums, for the lanes' vectors x[0 ..
 // lanes): the element's unknowns gathered into lanes once, for all its
-// slots. Each row goes on from +0 for a node's first slot, else from the sum
-// left in y.
-template <int N>
-__attribute__((always_inline)) inline void band_element(const Pass& p, std::size_t n_rt,
-                                                        std::size_t e, double* const* y,
-                                                        const double* const* x) {
+// slots. Each row goes on from +0 for a node's first slot, else from its sum
+// so far: in y (InLanes false), or in the band's sums in lanes, row
+// `first_row` + i at sums[lanes i .. lanes i + lanes), a lane per vector.
+template <int N, bool InLanes>
+__attribute__((always_inline)) inline void
+band_element(const Pass& p, std::size_t n_rt, std::size_t e, double* const* y, double* sums,
+             std::size_t first_row, const double* const* x) {
     const std::size_t n = N > 0 ? static_cast<std::size_t>(N) : n_rt;
     const int32_t* dof = p.slot_dof + e * n;
     Lanes xv[3 * (N > 0 ? N : max_nodes_per_element)] = {};
@@ -293,11 +328,20 @@ __attribute__((always_inline)) inline void band_element(const Pass& p, std::size
         const std::size_t s = e * n + a;
         if (p.kind[s] == slot_shared) continue;
         const std::size_t row = static_cast<std::size_t>(dof[a]);
+        LanesAt* at = nullptr;
+        if constexpr (InLanes)
+            at = reinterpret_cast<LanesAt*>(sums + lane_count * (row - first_row));
         Lanes a0 = {}, a1 = {}, a2 = {};
         if (p.kind[s] != slot_first) {
-            a0 = Lanes{y[0][row], y[1][row], y[2][row], y[3][row]};
-            a1 = Lanes{y[0][row + 1], y[1][row + 1], y[2][row + 1], y[3][row + 1]};
-            a2 = Lanes{y[0][row + 2], y[1][row + 2], y[2][row + 2], y[3][row + 2]};
+            if constexpr (InLanes) {
+                a0 = at[0];
+                a1 = at[1];
+                a2 = at[2];
+            } else {
+                a0 = Lanes{y[0][row], y[1][row], y[2][row], y[3][row]};
+                a1 = Lanes{y[0][row + 1], y[1][row + 1], y[2][row + 1], y[3][row + 1]};
+                a2 = Lanes{y[0][row + 2], y[1][row + 2], y[2][row + 2], y[3][row + 2]};
+            }
         }
         const double* v = p.values + s * 9 * n;
         for (std::size_t b = 0; b < n; ++b, v += 9)
@@ -307,7 +351,13 @@ __attribute__((always_inline)) inline void band_element(const Pass& p, std::size
                 a1 = v[3 + q] * xq + a1;
                 a2 = v[6 + q] * xq + a2;
             }
-        store_rows(y, row, a0, a1, a2);
+        if constexpr (InLanes) {
+            at[0] = a0;
+            at[1] = a1;
+            at[2] = a2;
+        } else {
+            store_rows(y, row, a0, a1, a2);
+        }
     }
 }
 
@@ -318,9 +368,27 @@ __attribute__((always_inline)) inline void unit_pass(const Pass& p, const Unit& 
         // Elements in list order, a row's sum carried in y from slot to slot
         // (the node's slots all lie in the band).
         if constexpr (std::is_same_v<Acc, Lanes>) {
-            for (std::size_t e = u.first / n; e < u.last / n; ++e)
-                for (std::size_t r = 0; r < p.count; r += lane_count)
-                    band_element<N>(p, n, e, p.y + r, p.x + r);
+            if (!u.sums) {
+                for (std::size_t e = u.first / n; e < u.last / n; ++e)
+                    for (std::size_t r = 0; r < p.count; r += lane_count)
+                        band_element<N, false>(p, n, e, p.y + r, nullptr, 0, p.x + r);
+                return;
+            }
+            // The sums in lanes, side by side, then each vector's own rows
+            // out of them.
+            const std::size_t first_row = 3 * static_cast<std::size_t>(u.node_lo);
+            for (std::size_t r = 0; r < p.count; r += lane_count) {
+                for (std::size_t e = u.first / n; e < u.last / n; ++e)
+                    band_element<N, true>(p, n, e, nullptr, u.sums, first_row, p.x + r);
+                for (int32_t k = u.node_lo; k < u.node_hi; ++k) {
+                    if (u.node_band[k] != u.band_index) continue;
+                    const std::size_t row = 3 * static_cast<std::size_t>(k);
+                    const double* from = u.sums + lane_count * (row - first_row);
+                    for (std::size_t q = 0; q < 3; ++q)
+                        for (std::size_t l = 0; l < lane_count; ++l)
+                            p.y[r + l][row + q] = from[lane_count * q + l];
+                }
+            }
         } else {
             for (std::size_t s = u.first; s < u.last; ++s) {
                 if (p.kind[s] == slot_shared) continue;
@@ -387,6 +455,14 @@ void ListProduct::grouped_apply(double* const* y, const double* const* x, std::s
         if (u.band) {
             u.first = band_first(unit) * n;
             u.last = band_first(unit + 1) * n;
+            if (std::is_same_v<Acc, Lanes> && !lane_sums_.empty()) {
+                const BandNodes& b = band_nodes_[static_cast<std::size_t>(unit)];
+                u.band_index = unit;
+                u.node_lo = b.lo;
+                u.node_hi = b.hi;
+                u.node_band = node_band_.data();
+                u.sums = lane_sums_.data() + b.offset;
+            }
         } else {
             share(shared_begin_.data(), shared_node_.size(), unit - bands_, bands_, u.first,
                   u.last);
@@ -434,5 +510,8 @@ void ListProduct::apply_lanes(double* const* y, const double* const* x, std::siz
         apply(y, x, lanes * groups, team);
         return;
     }
+    // Room for the bands' sums in lanes, made on the first product in lanes
+    // (by the caller's thread, before any unit runs).
+    if (lane_sums_.size() != lane_sums_size_) lane_sums_.assign(lane_sums_size_, 0.0);
     dispatch<Lanes>(y, x, lanes * groups, team);
 }

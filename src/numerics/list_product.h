@@ -27,7 +27,8 @@
 // Several vectors go through the list in groups of four, side by side in
 // the processor's vector unit, each lane still summed as its vector alone;
 // a band gathers an element's unknowns of the four vectors once, for all
-// the element's slots.
+// the element's slots, and keeps its rows' sums side by side in lanes until
+// its last element, when each vector gets its own.
 //
 // A list of any other shape (checked entry by entry when the form is built)
 // is multiplied by the reference pass, on one thread.
@@ -110,4 +111,14 @@ class ListProduct {
     std::vector<int32_t> shared_node_;  // nodes summed on their own, ascending
     std::vector<int32_t> shared_begin_; // shared_node_[i]'s slots: shared_slot_[[i] .. [i + 1])
     std::vector<int32_t> shared_slot_;  // ascending within each node
+    // A band's own nodes (not summed on their own) lie in [lo, hi); its sums
+    // in lanes, 3 lanes doubles a node, from lane_sums_[offset] on.
+    struct BandNodes {
+        int32_t lo = 0, hi = 0;
+        std::size_t offset = 0;
+    };
+    std::vector<BandNodes> band_nodes_;
+    std::vector<int32_t> node_band_; // the band that sums each node, or -1
+    std::size_t lane_sums_size_ = 0; // 0: the lanes go straight to the vectors
+    mutable std::vector<double> lane_sums_;
 };

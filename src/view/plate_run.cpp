@@ -60,10 +60,12 @@ bool TForm1::stiffness_list_fits(int adjoint_rows) {
     const int n = element_nodes();
     double bytes = run_bytes(model.NELEM, model.NNOS, n);
     // On top, either the adjoint rows (3 NNOS values each, and the three work
-    // vectors of each, solved together) or the plate results: 14 values, the
-    // sign lists and the averaging counts per node.
+    // vectors of each, solved together, with the product's sums of four rows
+    // side by side) or the plate results: 14 values, the sign lists and the
+    // averaging counts per node.
     const double nodes = model.NNOS > 0 ? model.NNOS : 0;
-    bytes += adjoint_rows > 0 ? double(adjoint_rows) * 3 * nodes * 8 * 4 : nodes * (14 * 8 + 9 * 4);
+    bytes += adjoint_rows > 0 ? (double(adjoint_rows) * 4 + 4) * 3 * nodes * 8
+                              : nodes * (14 * 8 + 9 * 4);
     // The previous run's list and vectors are freed before the list is sized
     // (its plate results only later).
     const double released = held(model.KTL) + held(model.KTC) + held(model.KTV) + held(model.E) +

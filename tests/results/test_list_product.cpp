@@ -4,6 +4,7 @@
 // several solved together.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -225,6 +226,48 @@ TEST_P(ListProductTest, ProductIsMultvsBitForBitOnAnyNumberOfThreads) {
             ExpectSame(ys[k], want[k % xs.size()],
                        "lane " + std::to_string(k) + " on " + std::to_string(threads) +
                            " thread(s)");
+    }
+}
+
+// Lanes summed band by band in lanes, or, with the nodes numbered at random
+// so that each band's nodes are spread over the whole numbering, straight
+// into the vectors: MULTVS either way.
+TEST_P(ListProductTest, LanesAreMultvsForAnyNodeNumbering) {
+    const PlateModel& m = Model();
+    const std::size_t n = static_cast<std::size_t>(Unknowns());
+    const std::size_t entries = static_cast<std::size_t>(m.NNULL);
+    const std::vector<TVetorE> xs = Vectors(n);
+    for (bool scattered : {false, true}) {
+        std::vector<int32_t> node(n / 3);
+        for (std::size_t k = 0; k < node.size(); ++k)
+            node[k] = static_cast<int32_t>(k);
+        if (scattered) std::shuffle(node.begin(), node.end(), std::mt19937(7));
+        CoordIndices L(entries), C(entries);
+        for (std::size_t j = 0; j < entries; ++j) {
+            L[j] = 3 * node[static_cast<std::size_t>(m.KTL[j] / 3)] + m.KTL[j] % 3;
+            C[j] = 3 * node[static_cast<std::size_t>(m.KTC[j] / 3)] + m.KTC[j] % 3;
+        }
+        const ListProduct product(L.data(), C.data(), m.KTV.data(), n, entries, 8);
+        ASSERT_TRUE(product.grouped());
+        std::vector<TVetorE> ys(ListProduct::lanes, TVetorE(n, 5.0));
+        std::vector<double*> y;
+        std::vector<const double*> x;
+        for (std::size_t k = 0; k < ys.size(); ++k) {
+            y.push_back(ys[k].data());
+            x.push_back(xs[k % xs.size()].data());
+        }
+        // Twice: the second product finds the sums of the first in place.
+        for (int pass = 0; pass < 2; ++pass) {
+            product.apply_lanes(y.data(), x.data(), 1);
+            for (std::size_t k = 0; k < ys.size(); ++k) {
+                TVetorE want(n);
+                coordinate_list_product(want.data(), L.data(), C.data(), m.KTV.data(),
+                                        xs[k % xs.size()].data(), n, entries);
+                ExpectSame(ys[k], want,
+                           std::string(scattered ? "scattered" : "in order") + ", lane " +
+                               std::to_string(k));
+            }
+        }
     }
 }
 
