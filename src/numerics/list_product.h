@@ -112,7 +112,8 @@ class ListProduct {
     std::vector<int32_t> shared_begin_; // shared_node_[i]'s slots: shared_slot_[[i] .. [i + 1])
     std::vector<int32_t> shared_slot_;  // ascending within each node
     // A band's own nodes (not summed on their own) lie in [lo, hi); its sums
-    // in lanes, 3 lanes doubles a node, from lane_sums_[offset] on.
+    // in lanes, a node's three rows of `lanes` doubles each, from
+    // lane_sums_[offset] on.
     struct BandNodes {
         int32_t lo = 0, hi = 0;
         std::size_t offset = 0;
