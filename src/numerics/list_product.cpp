@@ -1,10 +1,8 @@
 #include "numerics/list_product.h"
 
-#include "numerics/lanes.h"
-
 #include <algorithm>
 #include <cassert>
-#include <cstring>
+#include <cstdint>
 #include <type_traits>
 
 #ifdef _OPENMP
