@@ -1,12 +1,16 @@
 #include "model/Arquivo.h"
 
 #include <array>
+#include <cstdint>
 
 #include "model/carregamento.h"
 #include "model/condicoescontorno.h"
 #include "model/geometria.h"
+#include "model/input_tables.h"
 #include "model/materiais.h"
 #include "model/opcoes.h"
+#include "platform/dialogs.h"
+#include "platform/memory.h"
 #include "platform/rtl.h"
 #include "view/main.h"
 
@@ -99,10 +103,13 @@ std::vector<std::string> split_row(std::string s, int n) {
     return cells;
 }
 
+// The project goes to a new file that replaces the old one only once all of it
+// is written: a disk that fills or a program stopped part-way leaves the saved
+// project as it was.
 void write_project(const std::string& path) {
     TextFile f;
     f.AssignFile(path);
-    f.Rewrite();
+    f.Replace();
     f.WriteLn(windows_1252(kGrau));
     f.WriteLn(Form3->rbtQIF->Checked() ? "2" : "1");
     for (const Block& b : blocks()) {
@@ -134,6 +141,17 @@ void follow_up(int block, TObject* Sender) {
     default:
         break;
     }
+}
+
+constexpr const char* kTableTooLarge =
+    "Arquivo grande demais: as linhas da tabela não cabem na memória!!!";
+
+// True when `rows` rows read from `text_bytes` bytes of the file fit in memory:
+// each is held twice while it is read (the list of rows, then the table's
+// copy), and the texts count three times their bytes, the most that texts
+// stored apart from their cells take with the allocator's rounding.
+bool table_fits(const TStringGrid& grid, int64_t rows, int64_t text_bytes) {
+    return FitsInMemory(2 * rows_bytes(grid, rows, 3 * double(text_bytes)));
 }
 
 bool is_project_without_file(const std::string& caption) {
@@ -189,8 +207,18 @@ void ABRIR(TObject* Sender) {
         f.ReadLn(); // the saved header row: row 0 keeps the window's header texts
         // The rows are read before the table changes, up to the end of the
         // file at most: a wild count costs no memory beyond the file, and a
-        // file cut short inside this table keeps the rows it holds.
+        // file cut short inside this table keeps the rows it holds. A row of
+        // cells takes some hundred times its line: the rows the file holds
+        // are counted first, and a table that would not fit in memory is
+        // refused before it is read.
+        int64_t text_bytes = 0;
+        const int64_t held = f.LinesAhead(rows - 2, &text_bytes);
+        if (!table_fits(grid, held, text_bytes)) {
+            MessageDlg(kTableTooLarge, mtWarning, mbOK | mbCancel, 0);
+            return;
+        }
         std::vector<std::vector<std::string>> data;
+        data.reserve(size_t(held));
         for (int r = 1; r <= rows - 2 && !f.Eof(); ++r)
             data.push_back(split_row(f.ReadLn(), grid.ColCount()));
         const int read = int(data.size());

@@ -9,20 +9,27 @@
 
 namespace {
 
-// Bytes that n more rows take: the row array, sized anew while the old one
-// still exists, and per row its cells and the texts too long to sit inside
-// a cell (longer than the 15 characters a std::string holds in place).
+constexpr double kBlock = 16; // the allocator's bookkeeping per allocation
+
+// Bytes that n more rows take when each holds `values`: the texts too long to
+// sit inside a cell (longer than the 15 characters a std::string holds in
+// place) take storage of their own.
 double row_bytes(const TStringGrid& grid, int64_t n, const std::vector<std::string>& values) {
-    constexpr double kBlock = 16; // the allocator's bookkeeping per allocation
-    double per_row =
-        sizeof(std::vector<std::string>) + kBlock + double(grid.ColCount()) * sizeof(std::string);
+    double text = 0;
     for (const std::string& v : values)
-        if (v.size() > 15) per_row += double(v.size() + 1) + kBlock;
-    const double rows = double(grid.RowCount()) + double(n);
-    return double(n) * per_row + rows * sizeof(std::vector<std::string>);
+        if (v.size() > 15) text += double(v.size() + 1) + kBlock;
+    return rows_bytes(grid, n, double(n) * text);
 }
 
 } // namespace
+
+double rows_bytes(const TStringGrid& grid, int64_t n, double text_bytes) {
+    // Per row its cells; the row array is sized anew while the old one still exists.
+    const double per_row =
+        sizeof(std::vector<std::string>) + kBlock + double(grid.ColCount()) * sizeof(std::string);
+    const double rows = double(grid.RowCount()) + double(n);
+    return double(n) * per_row + rows * sizeof(std::vector<std::string>) + text_bytes;
+}
 
 bool rows_fit(const TStringGrid& grid, int64_t n, const std::vector<std::string>& values) {
     // A table cannot count more rows than an int holds.

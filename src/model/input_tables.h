@@ -9,6 +9,10 @@
 
 #include "platform/controls.h"
 
+// Bytes that n more rows of the table take, `text_bytes` of them in cell texts
+// stored apart from their cells (texts of more than 15 characters).
+double rows_bytes(const TStringGrid& grid, int64_t n, double text_bytes = 0);
+
 // True when n more rows, holding `values` (the longest texts of a row), fit
 // the table: its row count stays an int and their storage fits in memory.
 // Otherwise a warning box says so and the answer is false.

@@ -74,26 +74,49 @@ long long MilliSecondsBetween(TDateTime a, TDateTime b);
 void SetClockForTesting(TDateTime (*clock)());
 
 // A text file. Every line written ends with CR LF; lines read lose CR LF or
-// LF. Any failure (open, write, read past the end) raises EInOutError.
+// LF. Any failure (open, write, read past the end) raises EInOutError, whose
+// message names the file and what failed.
+//
+// Rewrite writes the file in place, as the result files are written. Replace
+// is for a file that stands for the user's work (a saved project): the lines
+// go to a new file beside it, which takes the old one's place only when
+// CloseFile has written, synced and checked all of it. Until then, and after
+// any failure (a full disk, an error at close, the program stopped part-way),
+// the file at the path stays as it was; a failed or abandoned new file is
+// removed (a stopped program can leave it behind, hidden beside the target).
+// The bytes of the file are those of Rewrite.
 class TextFile {
   public:
-    TextFile() = default;
+    TextFile();
     ~TextFile();
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
 
     void AssignFile(const std::string& path) { path_ = path; }
     void Rewrite(); // create or empty, for writing
+    void Replace(); // write a new file that takes the path's place at CloseFile
     void Append();  // open for writing at the end, create when missing
     void Reset();   // open for reading
     void WriteLn(const std::string& line);
     std::string ReadLn();
     bool Eof();
+    // Open for reading: how many lines ReadLn can still give, counted up to
+    // `limit` at most, and the bytes they take with their line ends (in
+    // `bytes` when given). The read position stays.
+    int64_t LinesAhead(int64_t limit, int64_t* bytes = nullptr);
     void CloseFile();
     const std::string& Path() const { return path_; }
 
   private:
+    struct Writer;
     std::string path_;
-    std::unique_ptr<std::fstream> f_;
-    bool writing_ = false;
+    std::unique_ptr<std::fstream> f_; // reading
+    std::unique_ptr<Writer> w_;       // writing
+    void open_writer(int flags, const char* what);
 };
+
+// Tests make writes fail as a disk that fills up does: once `bytes` bytes have
+// gone to one open file named `name` (the last component of the path given to
+// AssignFile; any file when empty), the rest of that file's writes fail with
+// `error`. What came before the limit is written. A negative `bytes` lifts it.
+void SetWriteFaultForTesting(const std::string& name, long long bytes, int error);

@@ -162,9 +162,11 @@ void TForm1::AplicaCondicoesDeContorno(TObject*) {
 }
 
 void TForm1::CarregaMatrizes(TObject*) {
+    // The arrays are sized anew and filled step by step: until the run has
+    // computed all of them they belong to no mesh, so that a run ended by an
+    // error (a full disk under a result file) shows no field it never made.
+    results.PLATERESULTSVERSION = -1;
     size_nodal_results(results, model.NNOS);
-    // The results belong to the mesh of this run (the view shows no other).
-    results.PLATERESULTSVERSION = model.MESHVERSION;
 }
 
 // Second half of a plate analysis: supports, the conjugate-gradient solve, the
@@ -190,6 +192,8 @@ void TForm1::EsforcosPlaca(TObject* Sender) {
     report_line("Resolvendo sistema de equações...");
     // The window answers during the solve as it does between report lines.
     EventPacer events([] { Application->ProcessMessages(); }, solve_event_interval);
+    // From here RES holds this solve, not an influence surface of an earlier run.
+    surface.surface_mesh_version = -1;
     const std::string capped = solve_plate(results.RES, model, &events);
     const TDateTime solved = Now();
     const long long elapsed = MilliSecondsBetween(Now(), T1);
@@ -229,4 +233,7 @@ void TForm1::EsforcosPlaca(TObject* Sender) {
     // An empty RES tells the influence-surface view that no surface exists.
     TVetorE().swap(results.RES);
     report_line("Esforços calculados: " + TimeToStr(Now()));
+    // Every result is computed and every file closed: the results belong to
+    // the mesh of this run (the view shows no other).
+    results.PLATERESULTSVERSION = model.MESHVERSION;
 }

@@ -1,5 +1,8 @@
 // The project file: NOVO, ABRIR, SALVARCOMO, SALVAR, the byte layout and the
 // row splitting of the reader.
+#include <cerrno>
+#include <cstring>
+
 #include "../support/app_fixture.h"
 #include "model_helpers.h"
 #include "support/fixture_projects.h"
@@ -566,6 +569,98 @@ TEST_F(Arquivo, ModelHandlersDoNothingWhileAnAnalysisRuns) {
     EXPECT_EQ(Capture(), before);
     EXPECT_EQ(Form1->Caption(), "p.txt");
     EXPECT_EQ(Form1->model.NELEM, 120);
+}
+
+// A disk that fills while "Salvar" or "Salvar como" writes: the error box names
+// the file and the reason, the project saved before keeps every byte and opens
+// in full, no partial file is left, and the caption and tables are as after any
+// failed write. Once there is room again the same menu entry saves the project.
+TEST_F(Arquivo, SaveThatFailsPartWayKeepsTheSavedProject) {
+    BuildFullProject();
+    SaveAs("p.txt");
+    const std::string saved = ReadBytes("p.txt");
+    const Snapshot first = Capture();
+    // More work, then a save that cannot finish.
+    PointLoads("10", "12", "-2", "0", "0");
+    const Snapshot second = Capture();
+    ASSERT_NE(first, second);
+    const long long size = static_cast<long long>(saved.size());
+    for (long long at : {0LL, 100LL, size / 2, size + 10}) {
+        SCOPED_TRACE(at);
+        SetWriteFaultForTesting("p.txt", at, ENOSPC);
+        Form1->Salvar1->Click();
+        const BoxRecord box = Headless().Take();
+        EXPECT_EQ(box.kind, BoxRecord::Error);
+        EXPECT_NE(box.text.find("p.txt"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find(std::strerror(ENOSPC)), std::string::npos) << box.text;
+        EXPECT_EQ(ReadBytes("p.txt"), saved);
+        EXPECT_EQ(Form1->Caption(), "p.txt");
+        EXPECT_EQ(Capture(), second);
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator("."))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"p.txt"});
+    }
+
+    // "Salvar como" under a new name: no file at all, the caption names it.
+    SetWriteFaultForTesting("q.txt", 100, ENOSPC);
+    Headless().files.push_back("q.txt");
+    Form1->Salvarcomo1->Click();
+    EXPECT_EQ(Headless().Take().kind, BoxRecord::SaveFile);
+    EXPECT_EQ(Headless().Take().kind, BoxRecord::Error);
+    EXPECT_FALSE(std::filesystem::exists("q.txt"));
+    EXPECT_EQ(Form1->Caption(), "q.txt");
+
+    // The old project still opens in full.
+    SetWriteFaultForTesting("", -1, 0);
+    Open("p.txt");
+    EXPECT_EQ(Capture(), first);
+    // With room again, "Salvar" writes what "Salvar como" writes.
+    PointLoads("10", "12", "-2", "0", "0");
+    Form1->Salvar1->Click();
+    SaveAs("r.txt");
+    EXPECT_EQ(ReadBytes("p.txt"), ReadBytes("r.txt"));
+    EXPECT_NE(ReadBytes("p.txt"), saved);
+}
+
+// A small file whose tables would take more memory than the machine has: each
+// row line becomes a row of cells, a hundred times its size. The table that
+// does not fit is refused with a box before it is read; the tables before it
+// stay, as for a file cut short, and the project has no file.
+TEST_F(Arquivo, TableThatWouldExhaustMemoryIsRefusedBeforeItIsRead) {
+    BuildFullProject();
+    SaveAs("bom.txt");
+    const Snapshot good = Capture();
+    auto lines = CrLfLines(ReadBytes("bom.txt"));
+    const size_t materials_count = 8;
+    ASSERT_EQ(lines[materials_count], "25");
+    // 300,000 one-character rows of materials: under a megabyte of file, some
+    // 250 MB of cells.
+    lines[materials_count] = "2000000000";
+    lines.resize(materials_count + 2);
+    lines.insert(lines.end(), 300000, "1");
+    WriteBytes("grande.txt", CrLf(lines));
+    SetAvailableMemoryForTesting([]() -> uint64_t { return uint64_t(50) << 20; });
+    Open("grande.txt");
+    const BoxRecord box = Headless().Take();
+    EXPECT_EQ(box.kind, BoxRecord::Message);
+    EXPECT_EQ(box.text, "Arquivo grande demais: as linhas da tabela não cabem na memória!!!");
+    EXPECT_EQ(Form1->Caption(), "Novo");
+    const Snapshot now = Capture();
+    EXPECT_EQ(now.tables[0], good.tables[0]); // the slabs, read before
+    for (int t = 1; t < 5; ++t)
+        EXPECT_EQ(now.row_counts[size_t(t)], 2) << "table " << t;
+    EXPECT_EQ(Form1->model.NELEM, 120);
+
+    // With the memory for it the same file reads to its end, every row kept.
+    SetAvailableMemoryForTesting([]() -> uint64_t { return uint64_t(4) << 30; });
+    Open("grande.txt");
+    ExpectError(); // read past the end of the file, as for any wild count
+    EXPECT_EQ(Form4->GridMateriais->RowCount(), 300000 + 2);
+    // The good project still opens under the smaller limit.
+    SetAvailableMemoryForTesting([]() -> uint64_t { return uint64_t(50) << 20; });
+    Open("bom.txt");
+    EXPECT_EQ(Capture(), good);
 }
 
 } // namespace

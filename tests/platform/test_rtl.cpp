@@ -2,9 +2,12 @@
 // number in both decimal separators, the time of day and text files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +15,10 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/rtl.h"
 
@@ -281,10 +288,19 @@ class RtlFile : public Rtl {
         dir = tmpl;
     }
     void TearDown() override {
+        SetWriteFaultForTesting("", -1, 0);
         std::filesystem::remove_all(dir);
         Rtl::TearDown();
     }
     std::string path(const char* name) const { return (dir / name).string(); }
+    // The names in the folder, hidden ones included.
+    std::vector<std::string> names() const {
+        std::vector<std::string> n;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            n.push_back(e.path().filename().string());
+        std::sort(n.begin(), n.end());
+        return n;
+    }
     static std::string bytes(const std::string& p) {
         std::ifstream f(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
@@ -387,6 +403,163 @@ TEST_F(RtlFile, EveryFailureRaisesAnInOutError) {
     } catch (const EInOutError& e) {
         EXPECT_NE(std::string(e.what()).find("missing.txt"), std::string::npos) << e.what();
     }
+}
+
+// The lines of a project-sized file: more than one buffer of writes.
+std::vector<std::string> many_lines() {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 6000; ++i)
+        lines.push_back("*" + std::to_string(i) + "          *25000          *0.2");
+    return lines;
+}
+
+void write_all(TextFile& f, const std::vector<std::string>& lines) {
+    for (const std::string& l : lines)
+        f.WriteLn(l);
+}
+
+TEST_F(RtlFile, ReplaceWritesTheBytesOfRewriteAndKeepsModeAndLinks) {
+    const auto lines = many_lines();
+    TextFile f;
+    f.AssignFile(path("direct.txt"));
+    f.Rewrite();
+    write_all(f, lines);
+    f.CloseFile();
+
+    put(path("projeto.txt"), "antigo\r\n");
+    ASSERT_EQ(chmod(path("projeto.txt").c_str(), 0640), 0);
+    std::filesystem::create_symlink("projeto.txt", path("atalho.txt"));
+    f.AssignFile(path("atalho.txt")); // saved through the link
+    f.Replace();
+    write_all(f, lines);
+    f.CloseFile();
+    EXPECT_EQ(bytes(path("projeto.txt")), bytes(path("direct.txt")));
+    EXPECT_TRUE(std::filesystem::is_symlink(path("atalho.txt")));
+    struct stat st {};
+    ASSERT_EQ(stat(path("projeto.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // A new file, and an empty one.
+    f.AssignFile(path("novo.txt"));
+    f.Replace();
+    f.CloseFile();
+    EXPECT_EQ(bytes(path("novo.txt")), "");
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{"atalho.txt", "direct.txt", "novo.txt", "projeto.txt"}));
+}
+
+// A disk that fills at any point of the write, the last bytes included: the
+// error names the file and the reason, the old file keeps every byte, and no
+// partial file stays behind. The same write in place keeps what reached the disk.
+TEST_F(RtlFile, ReplaceThatFailsPartWayLeavesTheOldFileAsItWas) {
+    const auto lines = many_lines();
+    long long total = 0;
+    for (const auto& l : lines)
+        total += static_cast<long long>(l.size()) + 2;
+    const std::string old = "---------- projeto salvo antes ----------\r\n";
+    for (long long at : {0LL, 100LL, 65535LL, 65536LL, 100000LL, total - 1}) {
+        SCOPED_TRACE(at);
+        put(path("projeto.txt"), old);
+        SetWriteFaultForTesting("projeto.txt", at, ENOSPC);
+        try {
+            TextFile f;
+            f.AssignFile(path("projeto.txt"));
+            f.Replace();
+            write_all(f, lines);
+            f.CloseFile();
+            ADD_FAILURE() << "no error";
+        } catch (const EInOutError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find("Cannot write to file"), std::string::npos) << what;
+            EXPECT_NE(what.find(path("projeto.txt")), std::string::npos) << what;
+            EXPECT_NE(what.find(std::strerror(ENOSPC)), std::string::npos) << what;
+        }
+        EXPECT_EQ(bytes(path("projeto.txt")), old);
+        EXPECT_EQ(names(), std::vector<std::string>{"projeto.txt"});
+        SetWriteFaultForTesting("", -1, 0);
+    }
+
+    // The fault is a full disk, not a trick of Replace: Rewrite loses the old file.
+    SetWriteFaultForTesting("projeto.txt", 100, ENOSPC);
+    TextFile f;
+    f.AssignFile(path("projeto.txt"));
+    f.Rewrite();
+    EXPECT_THROW(write_all(f, lines), EInOutError);
+    EXPECT_THROW(f.CloseFile(), EInOutError);
+    EXPECT_EQ(bytes(path("projeto.txt")).size(), 100u);
+}
+
+// A program stopped in the middle of the write, after most of it reached the
+// disk: the old file stays whole.
+TEST_F(RtlFile, ReplaceStoppedPartWayLeavesTheOldFile) {
+    const std::string old = "antigo\r\n";
+    put(path("projeto.txt"), old);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TextFile f;
+        f.AssignFile(path("projeto.txt"));
+        f.Replace();
+        write_all(f, many_lines());
+        _exit(0); // no close, no destructor: as if the process were killed
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(bytes(path("projeto.txt")), old);
+
+    // An error that leaves the writer unclosed removes its file.
+    {
+        TextFile f;
+        f.AssignFile(path("outro.txt"));
+        f.Replace();
+        f.WriteLn("meio");
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("outro.txt")));
+    size_t hidden = 0;
+    for (const std::string& n : names())
+        hidden += n.rfind(".projeto.txt.", 0) == 0; // the stopped writer's, at most
+    EXPECT_LE(hidden, 1u);
+    EXPECT_EQ(names().size(), 1 + hidden);
+}
+
+TEST_F(RtlFile, LinesAheadCountsWhatReadLnWillGive) {
+    struct Case {
+        const char* text;
+        int64_t limit, lines, bytes;
+    };
+    const Case cases[] = {
+        {"", 10, 0, 0},     {"a", 10, 1, 1},           {"a\r\nb\r\n", 10, 2, 6},
+        {"a\nb", 10, 2, 3}, {"a\r\nbb\r\nc", 2, 2, 7}, {"\n\n\n", 10, 3, 3},
+        {"x\r\n", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        put(path("in.txt"), std::string("cabeça\r\n") + c.text);
+        TextFile f;
+        f.AssignFile(path("in.txt"));
+        f.Reset();
+        EXPECT_EQ(f.ReadLn(), "cabeça");
+        int64_t b = -1;
+        EXPECT_EQ(f.LinesAhead(c.limit, &b), c.lines);
+        EXPECT_EQ(b, c.bytes);
+        int64_t read = 0;
+        for (; read < c.limit && !f.Eof(); ++read)
+            f.ReadLn(); // the position stayed
+        EXPECT_EQ(read, c.lines);
+        f.CloseFile();
+    }
+    // More than one chunk of the reader.
+    std::string big;
+    for (int i = 0; i < 50000; ++i)
+        big += "linha " + std::to_string(i) + "\r\n";
+    put(path("big.txt"), big);
+    TextFile f;
+    f.AssignFile(path("big.txt"));
+    f.Reset();
+    EXPECT_EQ(f.LinesAhead(1000000), 50000);
+    EXPECT_EQ(f.LinesAhead(30000), 30000);
+    EXPECT_EQ(f.ReadLn(), "linha 0");
+    f.CloseFile();
 }
 
 } // namespace

@@ -40,6 +40,7 @@ class AppFixture : public ::testing::Test {
         Headless().Reset();
         SetDecimalSeparator('.');
         SetAvailableMemoryForTesting(nullptr);
+        SetWriteFaultForTesting("", -1, 0);
         TForm1::solve_event_interval = std::chrono::hours(24);
         CreateTessaronForms();
     }
@@ -50,6 +51,7 @@ class AppFixture : public ::testing::Test {
         Headless().Reset();
         SetDecimalSeparator('.');
         SetAvailableMemoryForTesting(nullptr);
+        SetWriteFaultForTesting("", -1, 0);
         TForm1::solve_event_interval = EventPacer::default_interval;
         if (!temp_dir_.empty()) {
             std::error_code ec;
