@@ -17,13 +17,15 @@
 // digest of no bytes would match for ever), and no digest is written for it.
 //
 // Where the digests come from: the program as it was before the solver's
-// list product and the other speed work (commit 4e3d871, one thread, the
-// list pass of MULTVS), run through this driver in a scratch tree of that
-// commit, Release build. The plates' digests were recorded from it when the
-// benchmark came in; the surface's digest was taken from it again once the
-// driver read the file the run writes ("... - Momento X.txt"). The same old
-// program gives every plate digest here too. The golden outputs of
-// tests/regression were taken from the program of that time in the same way.
+// list product and the rest of the speed work, commit 4e3d871 (one thread,
+// the list pass of MULTVS), built for Release in a scratch tree of that
+// commit with this driver added, as the golden outputs of tests/regression
+// were written by the program of that time. It gives every digest here: the
+// plates' ones, which came in with the benchmark, and the surface's, taken
+// from it once the driver read the file the run writes ("... - Momento
+// X.txt"). Main as the speed branch first took it in (2fa929b, no speed
+// work yet) gives the same. --write-digests writes the digests of the
+// program at hand instead: only after a deliberate change of an output.
 //
 //   bench_placa [--cases a,b,...] [--repeat N] [--no-ccx] [--keep] [--write-digests]
 //
