@@ -563,10 +563,19 @@ int run_parent(const std::vector<const Case*>& cases, int repeat, bool ccx, bool
         if (!digests.count(c->name)) continue;
         const std::string& got = digests[c->name];
         const auto it = expected.find(c->name);
-        const char* verdict = it == expected.end() ? "no reference"
-                              : it->second == got  ? "same bytes as the reference"
-                                                   : "DIFFERENT from the reference";
-        if (it != expected.end() && it->second != got) failed = true;
+        std::string verdict;
+        if (it == expected.end()) {
+            // Checked against nothing: a failure unless its digests are
+            // being written.
+            verdict =
+                write_digests ? "no reference" : "FAILED, no reference in " + digest_file.string();
+            failed = failed || !write_digests;
+        } else if (it->second == got) {
+            verdict = "same bytes as the reference";
+        } else {
+            verdict = "DIFFERENT from the reference";
+            failed = true;
+        }
         std::cout << "  " << c->name << ": " << verdict << "\n";
         if (it != expected.end() && it->second != got) {
             const auto want = fields(it->second);
