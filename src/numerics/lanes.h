@@ -15,14 +15,31 @@ using LanesAt = double
 // Per lane all ones (true) or zero, to choose lanes: mask ? a : b.
 using LaneMask = long long __attribute__((vector_size(lane_count * sizeof(double))));
 
-// Marks a function that works on Lanes: on x86-64 the loader picks its AVX2
-// copy where the processor runs it (FMA stays off, so the bits are those of
-// the plain copy), and its plain SSE2 copy elsewhere.
+// The functions that work on Lanes are compiled twice on x86-64: a copy for
+// AVX2 (FMA stays off, so the bits are those of the plain copy) and a
+// portable SSE2 copy, which is all that other processors have. A product
+// runs the AVX2 copy where the processor runs it, else the portable one;
+// tests may ask for the portable copy on any processor.
+enum class LaneCopy : unsigned char { portable, avx2 };
+
 #if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define LANE_CLONES __attribute__((target_clones("avx2", "default")))
+#if __has_attribute(target)
+#define LANE_AVX2 __attribute__((target("avx2")))
 #endif
 #endif
-#ifndef LANE_CLONES
-#define LANE_CLONES
+
+// Whether this processor runs `copy`.
+inline bool lane_copy_runs(LaneCopy copy) {
+    if (copy == LaneCopy::portable) return true;
+#ifdef LANE_AVX2
+    __builtin_cpu_init(); // reads the features, if the start-up has not yet
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
 #endif
+}
+
+// The copy this processor runs when nothing else is asked for.
+inline LaneCopy processor_lane_copy() {
+    return lane_copy_runs(LaneCopy::avx2) ? LaneCopy::avx2 : LaneCopy::portable;
+}

@@ -63,9 +63,15 @@ int32_t list_product_threads() {
 
 ListProduct::ListProduct(const int32_t* mal, const int32_t* mac, const double* mav, std::size_t lin,
                          std::size_t lins, int32_t threads)
-    : mal_(mal), mac_(mac), mav_(mav), lin_(lin), lins_(lins) {
+    : mal_(mal), mac_(mac), mav_(mav), lin_(lin), lins_(lins), lane_copy_(processor_lane_copy()) {
     if (threads <= 0) threads = lins >= threaded_entries ? list_product_threads() : 1;
     group(std::max(1, threads));
+}
+
+bool ListProduct::use_lane_copy(LaneCopy copy) {
+    if (!lane_copy_runs(copy)) return false;
+    lane_copy_ = copy;
+    return true;
 }
 
 std::size_t ListProduct::extra_bytes() const {
@@ -286,6 +292,7 @@ struct Pass {
     double* const* y;
     const double* const* x;
     std::size_t count;
+    LaneCopy copy; // the copy of the lane kernels that runs
 };
 
 // A unit: the slots [first, last) of a band, or the nodes [first, last) of
@@ -407,26 +414,27 @@ __attribute__((always_inline)) inline void unit_pass(const Pass& p, const Unit& 
     }
 }
 
-// Groups of lanes go through the widest vector unit the processor has
+// Groups of lanes go through the copy of the product's choice: the widest
+// vector unit the processor has, unless a test asked for the portable copy
 // (numerics/lanes.h).
-LANE_CLONES void lane_unit_4(const Pass& p, const Unit& u) {
-    unit_pass<4, Lanes>(p, u);
+template <int N> void portable_lane_unit(const Pass& p, const Unit& u) {
+    unit_pass<N, Lanes>(p, u);
 }
-LANE_CLONES void lane_unit_8(const Pass& p, const Unit& u) {
-    unit_pass<8, Lanes>(p, u);
+#ifdef LANE_AVX2
+template <int N> LANE_AVX2 void avx2_lane_unit(const Pass& p, const Unit& u) {
+    unit_pass<N, Lanes>(p, u);
 }
-LANE_CLONES void lane_unit_any(const Pass& p, const Unit& u) {
-    unit_pass<0, Lanes>(p, u);
-}
+#endif
 
 template <int N, class Acc> void run_unit(const Pass& p, const Unit& u) {
     if constexpr (std::is_same_v<Acc, Lanes>) {
-        if constexpr (N == 4)
-            lane_unit_4(p, u);
-        else if constexpr (N == 8)
-            lane_unit_8(p, u);
-        else
-            lane_unit_any(p, u);
+#ifdef LANE_AVX2
+        if (p.copy == LaneCopy::avx2) {
+            avx2_lane_unit<N>(p, u);
+            return;
+        }
+#endif
+        portable_lane_unit<N>(p, u);
     } else {
         unit_pass<N, Acc>(p, u);
     }
@@ -443,7 +451,8 @@ void ListProduct::grouped_apply(double* const* y, const double* const* x, std::s
                     static_cast<std::size_t>(nodes_per_element_),
                     y,
                     x,
-                    count};
+                    count,
+                    lane_copy_};
     const std::size_t n = pass.n;
     // Units 0 .. bands_ - 1: the bands. Units bands_ .. 2 bands_ - 1: as many
     // parts of the nodes where bands meet (and of the nodes of no slot, rows

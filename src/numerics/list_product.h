@@ -89,6 +89,14 @@ class ListProduct {
     void apply_lanes(double* const* y, const double* const* x, std::size_t groups,
                      ThreadTeam* team = nullptr) const;
 
+    // The compiled copy of the lane kernels that apply_lanes runs: the
+    // processor's (processor_lane_copy()) from construction on. Another copy
+    // is taken only where the processor runs it (false, and no change,
+    // elsewhere): tests run the portable copy that processors without AVX2
+    // run.
+    bool use_lane_copy(LaneCopy copy);
+    LaneCopy lane_copy() const { return lane_copy_; }
+
   private:
     bool group(int32_t bands);                  // false when the list has another shape
     std::size_t band_first(int32_t band) const; // first element of a band (bands_: the end)
@@ -122,4 +130,5 @@ class ListProduct {
     std::vector<int32_t> node_band_; // the band that sums each node, or -1
     std::size_t lane_sums_size_ = 0; // 0: the lanes go straight to the vectors
     mutable std::vector<double> lane_sums_;
+    LaneCopy lane_copy_;
 };

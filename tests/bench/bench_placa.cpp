@@ -13,6 +13,19 @@
 // times every step from the report lines it sees go by, and digests the
 // result files: the digests of tests/bench/digests.txt are those files as
 // they must stay, so a faster program that writes other bytes is caught here.
+// A file that a case must read and finds missing or empty fails the run (the
+// digest of no bytes would match for ever), and no digest is written for it.
+//
+// Where the digests come from: the program as it was before the solver's
+// list product and the rest of the speed work, commit 4e3d871 (one thread,
+// the list pass of MULTVS), built for Release in a scratch tree of that
+// commit with this driver added, as the golden outputs of tests/regression
+// were written by the program of that time. It gives every digest here: the
+// plates' ones, which came in with the benchmark, and the surface's, taken
+// from it once the driver read the file the run writes ("... - Momento
+// X.txt"). Main as the speed branch first took it in (2fa929b, no speed
+// work yet) gives the same. --write-digests writes the digests of the
+// program at hand instead: only after a deliberate change of an output.
 //
 //   bench_placa [--cases a,b,...] [--repeat N] [--no-ccx] [--keep] [--write-digests]
 //
@@ -33,6 +46,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -168,6 +182,29 @@ std::string hex(std::uint64_t v) {
     return buf;
 }
 
+// The files a case digests, as "key=digest ..." in the order added, and what
+// was wrong with any of them.
+struct Outputs {
+    std::string digests;
+    std::vector<std::string> faults;
+
+    // The bytes of a file the run must have written: a file missing or empty
+    // is a fault.
+    std::string take(const fs::path& name) {
+        std::error_code ec;
+        if (!fs::is_regular_file(name, ec)) {
+            faults.push_back("\"" + name.string() + "\" was not written");
+            return {};
+        }
+        std::string bytes = read_file(name);
+        if (bytes.empty()) faults.push_back("\"" + name.string() + "\" is empty");
+        return bytes;
+    }
+    void add(const std::string& key, const std::string& bytes) {
+        digests += (digests.empty() ? "" : " ") + key + "=" + hex(digest(bytes));
+    }
+};
+
 // The solver report without its first and last lines (the time of day).
 std::string report_body(const std::string& bytes) {
     const std::size_t first = bytes.find("\r\n");
@@ -196,7 +233,8 @@ void build_plate(const Case& c) {
     SpreadLoads(0, c.div * c.div - 1, "10");
 }
 
-// One case in the current folder; prints one "key=value ..." line.
+// One case in the current folder; prints one "key=value ..." line, its
+// digests, and a "fault ..." line for each file it found missing or empty.
 int run_child(const Case& c) {
     CreateTessaronForms();
     StepClock clock;
@@ -217,17 +255,13 @@ int run_child(const Case& c) {
     out << " plate_ms=" << ms_between(t1, t2) << " run_hwm_kb=" << status_kb("VmHWM");
     for (const Step& s : steps(clock.marks, t2))
         out << " " << s.name << "_ms=" << s.ms << " " << s.name << "_hwm_kb=" << s.hwm_kb;
-    const std::string report = read_file(kReport);
+    Outputs files;
+    const std::string report = files.take(kReport);
     out << " iterations=" << iterations(report);
-
-    std::vector<std::pair<std::string, std::string>> files = {
-        {"nodal", "Parâmetros Nodais.txt"},
-        {"strains", "Deformações.txt"},
-        {"forces", "Esforços.txt"},
-    };
-    std::string digests = "report=" + hex(digest(report_body(report)));
-    for (const auto& [key, name] : files)
-        digests += " " + key + "=" + hex(digest(read_file(name)));
+    files.add("report", report_body(report));
+    files.add("nodal", files.take("Parâmetros Nodais.txt"));
+    files.add("strains", files.take("Deformações.txt"));
+    files.add("forces", files.take("Esforços.txt"));
 
     if (c.surface) {
         // The mesh generator numbers the 4-node grid row by row from y = 0.
@@ -235,6 +269,9 @@ int run_child(const Case& c) {
         Form1->txtNo->SetText(std::to_string(centre));
         Form1->cmbVariavelM->SetItemIndex(0); // Mx
         Form1->cmbElemento->SetItemIndex(0);  // "média"
+        // The surface run writes the report again: the plate's must not pass
+        // for it.
+        fs::remove(kReport);
         // Its own peak (over what the process held before the plate run):
         // the mark is reset to what the process holds now.
         malloc_trim(0); // what reading the files took goes back first
@@ -246,15 +283,20 @@ int run_child(const Case& c) {
         out << " surface_ms=" << ms_between(t3, t4) << " surface_hwm_kb=" << status_kb("VmHWM");
         for (const Step& s : steps(clock.marks, t4))
             out << " surface_" << s.name << "_ms=" << s.ms;
-        const std::string sreport = read_file(kReport);
+        Outputs surface;
+        const std::string sreport = surface.take(kReport);
         out << " surface_iterations=" << iterations(sreport);
-        digests = "report=" + hex(digest(report_body(sreport))) +
-                  " surface=" + hex(digest(read_file("Superficie de influência - Mx.txt")));
+        surface.add("report", report_body(sreport));
+        surface.add("surface", surface.take("Superficie de influência - Momento X.txt"));
+        surface.faults.insert(surface.faults.begin(), files.faults.begin(), files.faults.end());
+        files = surface;
     }
     out << " vmhwm_kb=" << status_kb("VmHWM") << " threads=" << threads_now();
     if (!Headless().boxes.empty()) out << " boxes=" << Headless().boxes.size();
     std::cout << out.str() << "\n"
-              << "digests " << c.name << " " << digests << "\n";
+              << "digests " << c.name << " " << files.digests << "\n";
+    for (const std::string& fault : files.faults)
+        std::cout << "fault " << fault << "\n";
     DestroyTessaronForms();
     return 0;
 }
@@ -418,10 +460,14 @@ int run_parent(const std::vector<const Case*>& cases, int repeat, bool ccx, bool
     std::map<std::string, std::vector<std::map<std::string, std::string>>> ours;
     std::map<std::string, std::vector<double>> theirs;
     std::map<std::string, std::string> digests;
+    std::map<std::string, std::set<std::string>> faults; // files missing or empty, by case
     bool failed = false;
     for (int r = 0; r < repeat; ++r)
         for (const Case* c : cases) {
+            // Afresh each time: a file of the run before must not stand in
+            // for one this run did not write.
             const fs::path dir = root / c->name;
+            fs::remove_all(dir);
             fs::create_directories(dir);
             const fs::path log = dir / "bench.log";
             if (run_program({self.string(), "--child", c->name}, dir, log) < 0) {
@@ -433,8 +479,13 @@ int run_parent(const std::vector<const Case*>& cases, int repeat, bool ccx, bool
             std::string line;
             while (std::getline(in, line)) {
                 if (line.rfind("case=", 0) == 0) ours[c->name].push_back(fields(line));
-                if (line.rfind("digests ", 0) == 0)
-                    digests[c->name] = line.substr(9 + c->name.size());
+                if (line.rfind("digests ", 0) == 0) {
+                    const std::string got = line.substr(9 + c->name.size());
+                    if (digests.count(c->name) && digests[c->name] != got)
+                        faults[c->name].insert("the repeated runs wrote different bytes");
+                    digests[c->name] = got;
+                }
+                if (line.rfind("fault ", 0) == 0) faults[c->name].insert(line.substr(6));
             }
             if (ccx && !c->surface) {
                 write_ccx_deck(*c, dir / "plate.inp");
@@ -512,15 +563,35 @@ int run_parent(const std::vector<const Case*>& cases, int repeat, bool ccx, bool
         if (!digests.count(c->name)) continue;
         const std::string& got = digests[c->name];
         const auto it = expected.find(c->name);
-        const char* verdict = it == expected.end() ? "no reference"
-                              : it->second == got  ? "same bytes as the reference"
-                                                   : "DIFFERENT from the reference";
-        if (it != expected.end() && it->second != got) failed = true;
+        std::string verdict;
+        if (it == expected.end()) {
+            // Checked against nothing: a failure unless its digests are
+            // being written.
+            verdict =
+                write_digests ? "no reference" : "FAILED, no reference in " + digest_file.string();
+            failed = failed || !write_digests;
+        } else if (it->second == got) {
+            verdict = "same bytes as the reference";
+        } else {
+            verdict = "DIFFERENT from the reference";
+            failed = true;
+        }
         std::cout << "  " << c->name << ": " << verdict << "\n";
+        if (it != expected.end() && it->second != got) {
+            const auto want = fields(it->second);
+            for (const auto& [key, value] : fields(got))
+                if (!want.count(key) || want.at(key) != value)
+                    std::cout << "    " << key << "=" << value << ", the reference "
+                              << (want.count(key) ? want.at(key) : std::string("has none")) << "\n";
+        }
+        for (const std::string& fault : faults[c->name]) {
+            std::cout << "  " << c->name << ": FAILED, " << fault << "\n";
+            failed = true;
+        }
     }
     if (write_digests) {
         for (const auto& [name, d] : digests)
-            expected[name] = d;
+            if (faults[name].empty()) expected[name] = d;
         std::ofstream out(digest_file);
         for (const auto& [name, d] : expected)
             out << name << " " << d << "\n";
@@ -532,6 +603,7 @@ int run_parent(const std::vector<const Case*>& cases, int repeat, bool ccx, bool
         std::error_code ec;
         fs::remove_all(root, ec);
     }
+    if (failed) std::cout << "\nFAILED: a run failed, or its files are not the reference's\n";
     return failed ? 1 : 0;
 }
 

@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{true, 1.5, 1, 2, "8-node, interior mid-side node"},
                       CountCase{true, 0.5, 0, 1, "8-node, mid-side node on the boundary"}));
 
-TEST_F(AdjointRows, NodeHeldBySixElementsGetsSixRows) {
+TEST_F(AdjointRows, NodeHeldBySixElementsGetsSixRowsEachOfItsOwnElement) {
     // Six quadrilaterals around the origin (a fan where six slabs meet).
     const double pi = std::acos(-1.0);
     std::vector<std::vector<double>> nodes{{0, 0}};
@@ -137,18 +137,31 @@ TEST_F(AdjointRows, NodeHeldBySixElementsGetsSixRows) {
     std::vector<std::vector<int32_t>> elements;
     for (int k = 0; k < 6; ++k)
         elements.push_back({0, 1 + 2 * k, 2 + 2 * k, 1 + (2 * k + 2) % 12});
+    // Each element with a thickness, E and nu of its own.
     builders::SetMesh(nodes, elements, 0.1, 1000, 0.3);
+    const TVetorE h = Form1->model.H, E = Form1->model.E, nu = Form1->model.NI;
 
     Form1->txtNo->SetText("0");
     EXPECT_EQ(Items(Form1->cmbElemento), ElementList({0, 1, 2, 3, 4, 5}));
-    BuildRows(0, 1);
-    ASSERT_EQ(Form1->surface.NRESADJOINT, 6);
-    ASSERT_EQ(Form1->surface.PZADJOINT.size(), 6u);
-    for (int r = 0; r < 6; ++r) {
-        double norm = 0;
-        for (double v : Form1->surface.PZADJOINT[r])
-            norm += std::fabs(v);
-        EXPECT_GT(norm, 0) << "row " << r;
+    for (int variable = 0; variable < 4; ++variable) {
+        SCOPED_TRACE("variable " + std::to_string(variable));
+        builders::SetMesh(nodes, elements, 0.1, 1000, 0.3);
+        BuildRows(0, variable);
+        ASSERT_EQ(Form1->surface.NRESADJOINT, 6);
+        ASSERT_EQ(Form1->surface.PZADJOINT.size(), 6u);
+        const TMatriz rows = Form1->surface.PZADJOINT;
+        for (int r = 0; r < 6; ++r) {
+            double norm = 0;
+            for (double v : rows[r])
+                norm += std::fabs(v);
+            EXPECT_GT(norm, 0) << "row " << r;
+            // The row of an element is the one it gives alone, with its own
+            // numbers, bit for bit.
+            builders::SetUniformMesh(nodes, {elements[r]}, h[r], E[r], nu[r]);
+            BuildRows(0, variable);
+            ASSERT_EQ(Form1->surface.NRESADJOINT, 1);
+            EXPECT_EQ(Form1->surface.PZADJOINT[0], rows[r]) << "row " << r;
+        }
     }
 }
 
@@ -197,9 +210,14 @@ TEST_P(AdjointInvariant, RowTimesNodalResultsIsTheElementForceOfTheForcesFile) {
     using namespace builders;
     UseTempDir();
     UseQuadratic(GetParam());
-    // A skew slab, so that every entry of the kinematics takes part.
+    // A skew slab, so that every entry of the kinematics takes part, and a
+    // second one of another thickness beside it; every element with an E and
+    // nu of its own, so that a row built with another element's numbers
+    // shows.
     InsertSlab(0, 0, 4, 0.5, 4.5, 3.5, -0.3, 3, 3, 2, 0.2);
-    MaterialOfSlab(0, "20000", "0.25");
+    InsertSlab(4, 0.5, 7, 0.2, 7.4, 3.8, 4.5, 3.5, 2, 2, 0.3);
+    ASSERT_EQ(Form1->model.NNOS, GetParam() ? 45 : 18) << "one mesh, joined along the common side";
+    VariedMaterials(20000, 0.25);
     SupportOnSide(0, 0, true, true, true);
     SpreadLoads(0, Form1->model.NELEM - 1, "7");
     PointLoads(Form1->model.NNOS - 1, Form1->model.NNOS - 1, "3", "1", "-2");

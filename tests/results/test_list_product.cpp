@@ -231,44 +231,76 @@ TEST_P(ListProductTest, ProductIsMultvsBitForBitOnAnyNumberOfThreads) {
 
 // Lanes summed band by band in lanes, or, with the nodes numbered at random
 // so that each band's nodes are spread over the whole numbering, straight
-// into the vectors: MULTVS either way.
-TEST_P(ListProductTest, LanesAreMultvsForAnyNodeNumbering) {
+// into the vectors: MULTVS either way, in each compiled copy of the lane
+// kernels (numerics/lanes.h). The portable copy is the one a processor
+// without AVX2 runs; a processor with AVX2 never takes it by itself, so it
+// is asked for here. The copies thus agree with MULTVS and with each other.
+TEST_P(ListProductTest, LanesAreMultvsForAnyNodeNumberingInEveryCopy) {
     const PlateModel& m = Model();
     const std::size_t n = static_cast<std::size_t>(Unknowns());
     const std::size_t entries = static_cast<std::size_t>(m.NNULL);
     const std::vector<TVetorE> xs = Vectors(n);
-    for (bool scattered : {false, true}) {
-        std::vector<int32_t> node(n / 3);
-        for (std::size_t k = 0; k < node.size(); ++k)
-            node[k] = static_cast<int32_t>(k);
-        if (scattered) std::shuffle(node.begin(), node.end(), std::mt19937(7));
-        CoordIndices L(entries), C(entries);
-        for (std::size_t j = 0; j < entries; ++j) {
-            L[j] = 3 * node[static_cast<std::size_t>(m.KTL[j] / 3)] + m.KTL[j] % 3;
-            C[j] = 3 * node[static_cast<std::size_t>(m.KTC[j] / 3)] + m.KTC[j] % 3;
+    {
+        const ListProduct product(m.KTL.data(), m.KTC.data(), m.KTV.data(), n, entries);
+        EXPECT_EQ(product.lane_copy(), processor_lane_copy()) << "the processor's, unasked";
+    }
+    int copies_run = 0;
+    for (LaneCopy copy : {LaneCopy::portable, LaneCopy::avx2}) {
+        const std::string name = copy == LaneCopy::portable ? "portable" : "AVX2";
+        if (!lane_copy_runs(copy)) {
+            RecordProperty(name, "not run: this processor has no such unit");
+            continue;
         }
-        const ListProduct product(L.data(), C.data(), m.KTV.data(), n, entries, 8);
-        ASSERT_TRUE(product.grouped());
-        std::vector<TVetorE> ys(ListProduct::lanes, TVetorE(n, 5.0));
-        std::vector<double*> y;
-        std::vector<const double*> x;
-        for (std::size_t k = 0; k < ys.size(); ++k) {
-            y.push_back(ys[k].data());
-            x.push_back(xs[k % xs.size()].data());
-        }
-        // Twice: the second product finds the sums of the first in place.
-        for (int pass = 0; pass < 2; ++pass) {
-            product.apply_lanes(y.data(), x.data(), 1);
-            for (std::size_t k = 0; k < ys.size(); ++k) {
-                TVetorE want(n);
-                coordinate_list_product(want.data(), L.data(), C.data(), m.KTV.data(),
+        ++copies_run;
+        for (bool scattered : {false, true}) {
+            std::vector<int32_t> node(n / 3);
+            for (std::size_t k = 0; k < node.size(); ++k)
+                node[k] = static_cast<int32_t>(k);
+            if (scattered) std::shuffle(node.begin(), node.end(), std::mt19937(7));
+            CoordIndices L(entries), C(entries);
+            for (std::size_t j = 0; j < entries; ++j) {
+                L[j] = 3 * node[static_cast<std::size_t>(m.KTL[j] / 3)] + m.KTL[j] % 3;
+                C[j] = 3 * node[static_cast<std::size_t>(m.KTC[j] / 3)] + m.KTC[j] % 3;
+            }
+            std::vector<TVetorE> want;
+            for (std::size_t k = 0; k < ListProduct::lanes; ++k) {
+                want.emplace_back(n);
+                coordinate_list_product(want.back().data(), L.data(), C.data(), m.KTV.data(),
                                         xs[k % xs.size()].data(), n, entries);
-                ExpectSame(ys[k], want,
-                           std::string(scattered ? "scattered" : "in order") + ", lane " +
-                               std::to_string(k));
+            }
+            // One band (no node where bands meet) and eight.
+            for (int32_t threads : {1, 8}) {
+                ListProduct product(L.data(), C.data(), m.KTV.data(), n, entries, threads);
+                ASSERT_TRUE(product.grouped());
+                ASSERT_TRUE(product.use_lane_copy(copy)) << name;
+                EXPECT_EQ(product.lane_copy(), copy);
+                std::vector<TVetorE> ys(ListProduct::lanes, TVetorE(n, 5.0));
+                std::vector<double*> y;
+                std::vector<const double*> x;
+                for (std::size_t k = 0; k < ys.size(); ++k) {
+                    y.push_back(ys[k].data());
+                    x.push_back(xs[k % xs.size()].data());
+                }
+                // Twice: the second product finds the sums of the first in place.
+                for (int pass = 0; pass < 2; ++pass) {
+                    product.apply_lanes(y.data(), x.data(), 1);
+                    for (std::size_t k = 0; k < ys.size(); ++k)
+                        ExpectSame(ys[k], want[k],
+                                   name + " copy, " + (scattered ? "scattered" : "in order") +
+                                       ", " + std::to_string(threads) + " band(s), lane " +
+                                       std::to_string(k));
+                }
             }
         }
     }
+    EXPECT_GE(copies_run, 1);
+#if defined(__x86_64__)
+    // Where the processor has AVX2 (every machine the tests run on so far),
+    // both copies ran.
+    if (__builtin_cpu_supports("avx2")) {
+        EXPECT_EQ(copies_run, 2);
+    }
+#endif
 }
 
 // Lists that are no element blocks take the list pass and still agree.

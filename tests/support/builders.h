@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "model/carregamento.h"
@@ -92,6 +94,28 @@ inline void MaterialForElements(int first, int last, const std::string& E, const
     f.txtE->SetText(E);
     f.txtPoisson->SetText(nu);
     f.btInserir->Click();
+}
+
+// The numbers of element I of a mesh whose elements differ: element 0 takes
+// the thickness, E and nu given, each later one others (thickness up to 1.8
+// times, E up to 2 times, nu up to 0.12 more), so that a step that reads one
+// element's numbers for another shows in what it builds.
+inline double VariedThickness(double h, std::size_t I) {
+    return h * (1 + 0.2 * static_cast<double>(I % 5));
+}
+inline double VariedModulus(double e, std::size_t I) {
+    return e * (1 + 0.5 * static_cast<double>(I % 3));
+}
+inline double VariedPoisson(double nu, std::size_t I) {
+    return nu + 0.04 * static_cast<double>(I % 4);
+}
+
+// Gives every element of the mesh its own E and nu through the materials
+// window, one element at a time: VariedModulus(E, I), VariedPoisson(nu, I).
+inline void VariedMaterials(double E, double nu) {
+    for (int32_t I = 0; I < Form1->model.NELEM; ++I)
+        MaterialForElements(I, I, num(VariedModulus(E, static_cast<std::size_t>(I))),
+                            num(VariedPoisson(nu, static_cast<std::size_t>(I))));
 }
 
 inline void Flags(bool dz, bool rx, bool ry) {

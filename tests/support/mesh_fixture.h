@@ -6,15 +6,16 @@
 #include <vector>
 
 #include "model/opcoes.h"
+#include "support/builders.h"
 #include "view/main.h"
 
 namespace builders {
 
-// Nodes (x, y), elements (4 or 8 node numbers), one thickness, E and nu for
+// Nodes (x, y), elements (4 or 8 node numbers), the thickness, E and nu of
 // every element. Chooses the element order in the options window.
-inline void SetMesh(const std::vector<std::vector<double>>& nodes,
-                    const std::vector<std::vector<int32_t>>& elements, double h = 1, double e = 12,
-                    double nu = 0) {
+inline void SetUniformMesh(const std::vector<std::vector<double>>& nodes,
+                           const std::vector<std::vector<int32_t>>& elements, double h = 1,
+                           double e = 12, double nu = 0) {
     Form1->model.NOS = nodes;
     Form1->model.ELEM = elements;
     Form1->model.NNOS = static_cast<int32_t>(nodes.size());
@@ -27,6 +28,20 @@ inline void SetMesh(const std::vector<std::vector<double>>& nodes,
         Form3->rbtQIF->Click();
     else
         Form3->rbtLIF->Click();
+}
+
+// The same with the elements' numbers varied: h, E and nu for element 0, and
+// VariedThickness, VariedModulus and VariedPoisson of them for the others. A
+// mesh of one element is the same either way.
+inline void SetMesh(const std::vector<std::vector<double>>& nodes,
+                    const std::vector<std::vector<int32_t>>& elements, double h = 1, double e = 12,
+                    double nu = 0) {
+    SetUniformMesh(nodes, elements, h, e, nu);
+    for (std::size_t I = 0; I < elements.size(); ++I) {
+        Form1->model.H[I] = VariedThickness(h, I);
+        Form1->model.E[I] = VariedModulus(e, I);
+        Form1->model.NI[I] = VariedPoisson(nu, I);
+    }
 }
 
 // The square with corners (+-1, +-1), counter-clockwise; for 8 nodes with the
