@@ -98,6 +98,16 @@ int last_data_row(const TStringGrid* grid) {
 
 } // namespace
 
+tgl::GLuint LabelCompilation::with_glyphs(tgl::GLuint list) {
+    if (!GlyphListsCompiled(lists::glyphs)) CompileGlyphLists(lists::glyphs);
+    return list;
+}
+
+LabelCompilation::LabelCompilation(tgl::GLuint list) : list_(with_glyphs(list)) {
+    glColor3f(0, 0, 0);
+    glListBase(lists::glyphs);
+}
+
 void TForm1::delete_project_lists() {
     GLArea1->MakeCurrent();
     glDeleteLists(lists::first_project_list, lists::project_list_range);
@@ -258,8 +268,7 @@ void TForm1::TextoLajes(TObject* Sender) {
     (void)Sender;
     GLArea1->MakeCurrent();
     const TStringGrid* grid = Form2->GridLajes;
-    ListCompilation list(lists::slab_names);
-    glColor3f(0, 0, 0);
+    LabelCompilation list(lists::slab_names);
     for (int r = 1; r <= last_data_row(grid); ++r) {
         const SlabCorners c = slab_corners(grid, r);
         const double x = (c.x[0] + c.x[1] + c.x[2] + c.x[3]) / 4;
@@ -294,8 +303,7 @@ double TForm1::mesh_list_bytes(double nodes, double elements) {
 void TForm1::TextoNos(TObject* Sender) {
     (void)Sender;
     GLArea1->MakeCurrent();
-    ListCompilation list(lists::node_numbers);
-    glColor3f(0, 0, 0);
+    LabelCompilation list(lists::node_numbers);
     for (int32_t n = 0; n < model.NNOS; ++n) {
         if (!node_in_mesh(model, n)) continue;
         glWrite(float(model.NOS[n][0]), float(model.NOS[n][1]), IntToStr(n));
@@ -305,8 +313,7 @@ void TForm1::TextoNos(TObject* Sender) {
 void TForm1::TextoElementos(TObject* Sender) {
     (void)Sender;
     GLArea1->MakeCurrent();
-    ListCompilation list(lists::element_numbers);
-    glColor3f(0, 0, 0);
+    LabelCompilation list(lists::element_numbers);
     for (int32_t e = 0; e < model.NELEM; ++e) {
         if (!element_in_mesh(model, e)) continue;
         double x, y;
@@ -319,8 +326,7 @@ void TForm1::TextoMateriais(TObject* Sender) {
     (void)Sender;
     GLArea1->MakeCurrent();
     const TStringGrid* grid = Form4->GridMateriais;
-    ListCompilation list(lists::material_labels);
-    glColor3f(0, 0, 0);
+    LabelCompilation list(lists::material_labels);
     // Every row draws its label: an element listed twice gets two labels, one over
     // the other.
     for (int r = 1; r <= last_data_row(grid); ++r) {
