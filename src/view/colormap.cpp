@@ -266,8 +266,11 @@ void TForm1::DesenhoMalhaCor(const TVetorE& LISTA) {
                 }
         }
         if (outline) {
-            glColor3f(0, 0, 0);
+            // The colour inside the loop, as an attribute of its vertices: set between
+            // two primitives it would end Mesa's run of vertices in the list, and cost
+            // a new one for every element.
             Primitive loop(GL_LINE_LOOP);
+            glColor3f(0, 0, 0);
             for (int a = 0; a < 4; ++a)
                 glVertex2d(COORDX[a], COORDY[a]);
         }

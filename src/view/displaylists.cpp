@@ -117,16 +117,19 @@ void TForm1::DesenhoMalha(TObject* Sender) {
     GLArea1->MakeCurrent();
     {
         ListCompilation list(lists::mesh);
+        // The colours inside the primitives, as attributes of their vertices: set
+        // between two primitives they would end Mesa's run of vertices in the list,
+        // and cost two new ones for every element.
         for (int e = 0; e < model.NELEM; ++e) {
             if (!element_in_mesh(model, e)) continue;
-            glColor3f(0.41f, 0.41f, 0.41f);
             {
                 Primitive face(GL_QUADS);
+                glColor3f(0.41f, 0.41f, 0.41f);
                 for (int a = 0; a < 4; ++a)
                     glVertex2d(corner(model, e, a)[0], corner(model, e, a)[1]);
             }
-            glColor3f(0, 0, 0);
             Primitive outline(GL_LINE_LOOP);
+            glColor3f(0, 0, 0);
             for (int a = 0; a < 4; ++a)
                 glVertex2d(corner(model, e, a)[0], corner(model, e, a)[1]);
         }
@@ -277,27 +280,16 @@ void TForm1::TextoLajes(TObject* Sender) {
     }
 }
 
-namespace {
-
-// Digits of the numbers 0 to n - 1 together.
-double label_digits(double n) {
-    double digits = 0;
-    for (double from = 0, to = 10, d = 1; from < n; from = to, to *= 10, ++d)
-        digits += d * (std::fmin(n, to) - from);
-    return digits;
-}
-
-} // namespace
-
 double TForm1::mesh_list_bytes(double nodes, double elements) {
-    // Headless the lists cost nothing. In a real context each element keeps
-    // its face and outline (some 300 bytes), and every character of the node
-    // and element numbers its own copy of the glyph's bitmap (Mesa: about
-    // 2.8 kB a character, measured).
+    // Headless the lists cost nothing. In a real context each element keeps its
+    // face and outline (some 300 bytes), and each label a raster position and one
+    // call of the glyph lists with its characters' names (some 200 bytes in Mesa,
+    // measured); the glyphs themselves are compiled once. The labels are the node
+    // and element numbers and, as the materials window gives every element its
+    // row, one material label per element.
     if (!GLArea1->MakeCurrent()) return 0;
-    constexpr double kElementBytes = 300, kCharacterBytes = 2800;
-    return elements * kElementBytes +
-           (label_digits(nodes) + label_digits(elements)) * kCharacterBytes;
+    constexpr double kElementBytes = 300, kLabelBytes = 200;
+    return elements * kElementBytes + (nodes + 2 * elements) * kLabelBytes;
 }
 
 void TForm1::TextoNos(TObject* Sender) {

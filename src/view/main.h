@@ -222,7 +222,8 @@ class TForm1 : public TForm {
     void GLArea1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void GLArea1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void DesenhoMalha(TObject* Sender); // mesh, then node and element numbers, then the fit
-    // Bytes that DesenhoMalha's lists take for a mesh of that size (0 headless).
+    // Bytes that the lists of a mesh of that size take (0 headless): DesenhoMalha's
+    // and the material labels of its elements.
     double mesh_list_bytes(double nodes, double elements);
     void DesenhoLajes(TObject* Sender); // slabs from GridLajes, then their names
     void TextoLajes(TObject* Sender);
