@@ -209,8 +209,10 @@ void TForm1::DesenhoCarregamento(TObject* Sender) {
         const auto& N2 = corner(model, E, 2);
         const double PASSOX = (N1[0] - N0[0]) / 3;
         const double PASSOY = (N2[1] - N1[1]) / 3;
-        glColor3f(0, 1, 1);
+        // The colour inside the primitive, as in the mesh list: one run of vertices
+        // for all the hatches.
         Primitive lines(GL_LINES);
+        glColor3f(0, 1, 1);
         glVertex2d(N0[0], N0[1] + 2 * PASSOY);
         glVertex2d(N2[0] - 2 * PASSOX, N2[1]);
         glVertex2d(N0[0], N0[1] + PASSOY);
