@@ -232,6 +232,13 @@ void TForm1::DesenhoMalhaCor(const TVetorE& LISTA) {
         auto done = [&](int outer, int inner) -> char& {
             return drawn[size_t(outer) * DIVXY + inner];
         };
+        // The cell from (outer a0, inner b0) to (a1, b1).
+        auto cell = [&](int a0, int b0, int a1, int b1) {
+            if (m == linear_nodes)
+                quad(a0, b0, a1, b1);
+            else
+                quad(b0, a0, b1, a1);
+        };
         {
             // Smooth shading blends the four corner colours across each small square.
             Primitive quads(GL_QUADS);
@@ -239,10 +246,7 @@ void TForm1::DesenhoMalhaCor(const TVetorE& LISTA) {
                 for (int b = 0; b < DIVXY; ++b) {
                     const int k = merge ? at(a, b) : -1;
                     if (k < 0) {
-                        if (m == linear_nodes)
-                            quad(a, b, a + 1, b + 1);
-                        else
-                            quad(b, a, b + 1, a + 1);
+                        cell(a, b, a + 1, b + 1);
                         continue;
                     }
                     if (done(a, b)) continue;
@@ -259,10 +263,7 @@ void TForm1::DesenhoMalhaCor(const TVetorE& LISTA) {
                     for (int r = a; r < a1; ++r)
                         for (int c = b; c < b1; ++c)
                             done(r, c) = 1;
-                    if (m == linear_nodes)
-                        quad(a, b, a1, b1);
-                    else
-                        quad(b, a, b1, a1);
+                    cell(a, b, a1, b1);
                 }
         }
         if (outline) {
