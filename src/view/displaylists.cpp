@@ -284,13 +284,15 @@ void TForm1::TextoLajes(TObject* Sender) {
 
 double TForm1::mesh_list_bytes(double nodes, double elements) {
     // Headless the lists cost nothing. In a real context each element keeps its
-    // face and outline (some 300 bytes), and each label a raster position and one
-    // call of the glyph lists with its characters' names (some 200 bytes in Mesa,
-    // measured); the glyphs themselves are compiled once. The labels are the node
-    // and element numbers and, as the materials window gives every element its
-    // row, one material label per element.
+    // face and outline, and each label a raster position and one call of the glyph
+    // lists with its characters' names; the glyphs themselves are compiled once. In
+    // Mesa the process grows by some 15 MB for the lists of 30,000 more 8-node
+    // elements (90,000 nodes) when a deck is opened (tests/bench/bench_display);
+    // the figures below hold that with room. The labels are the node and element
+    // numbers and, as the materials window gives every element its row, one
+    // material label per element.
     if (!GLArea1->MakeCurrent()) return 0;
-    constexpr double kElementBytes = 300, kLabelBytes = 200;
+    constexpr double kElementBytes = 300, kLabelBytes = 100;
     return elements * kElementBytes + (nodes + 2 * elements) * kLabelBytes;
 }
 

@@ -221,11 +221,11 @@ namespace {
 
 TEST_F(PlateFrames, MeshCheckCountsEveryLabelButNoCopyOfAGlyph) {
     // A deck of 250 x 250 8-node elements: its labels (node and element numbers and a
-    // material label per element, 313,001) cost a few hundred bytes each, while a copy
+    // material label per element, 313,001) cost some hundred bytes each, while a copy
     // of every character's bitmap (Mesa: about 2.8 kB each) would take some 5 GB.
     const double nodes = 188001, elements = 62500;
     const double bytes = Form1->mesh_list_bytes(nodes, elements);
-    EXPECT_GT(bytes, (nodes + 2 * elements) * 100);
+    EXPECT_GT(bytes, (nodes + 2 * elements) * 50);
     EXPECT_LT(bytes, 0.5e9);
     // The material labels are counted with the element's other lists.
     EXPECT_GT(Form1->mesh_list_bytes(nodes, elements + 1000) - bytes,
