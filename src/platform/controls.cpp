@@ -494,6 +494,11 @@ void TOpenGLControl::SwapBuffers() {
 }
 
 void TOpenGLControl::Paint() {
+    struct Scope {
+        int& depth;
+        explicit Scope(int& d) : depth(d) { ++depth; }
+        ~Scope() { --depth; }
+    } painting(painting_);
     Raise(OnPaint, this);
 }
 

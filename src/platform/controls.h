@@ -596,6 +596,8 @@ class TOpenGLControl : public TControl {
     void SwapBuffers();
     // Runs the paint event now (the backend's paint, or a test's).
     void Paint();
+    // True while the paint event runs.
+    bool Painting() const { return painting_ > 0; }
     // The user's mouse, in pixels from the control's top-left corner.
     void MouseDown(TMouseButton b, TShiftState s, int x, int y);
     void MouseMove(TShiftState s, int x, int y);
@@ -611,6 +613,7 @@ class TOpenGLControl : public TControl {
 
   private:
     int invalidates_ = 0;
+    int painting_ = 0;
     GLContext* context_ = nullptr;
 };
 

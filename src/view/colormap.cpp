@@ -76,11 +76,27 @@ double polynomial(const double* c, int n, double xi, double eta) {
     return v;
 }
 
-// One vertex of the map: its position and its class colour.
+// One vertex of the map: its position, its class and the class colour.
 struct MapVertex {
     double x, y;
+    int k;
     float r, g, b;
 };
+
+// The element's map from the parameter square is affine and keeps the axes (xi along x
+// and eta along y, or the other way round): every term of the geometry polynomial but
+// the constant and one linear term of each coordinate vanishes, up to rounding (1e-12
+// of the element's size). Then the grid points of one parameter line share one
+// coordinate to the last bit that GL keeps, and a rectangle of small squares draws
+// exactly the pixels of the squares it stands for.
+bool axis_parallel_affine(const double* COEFX, const double* COEFY, int n) {
+    const double size = std::max(
+        {std::fabs(COEFX[1]), std::fabs(COEFX[2]), std::fabs(COEFY[1]), std::fabs(COEFY[2])});
+    auto zero = [&](double c) { return std::fabs(c) <= 1e-12 * size; };
+    for (int t = 3; t < n; ++t)
+        if (!zero(COEFX[t]) || !zero(COEFY[t])) return false;
+    return (zero(COEFX[2]) && zero(COEFY[1])) || (zero(COEFX[1]) && zero(COEFY[2]));
+}
 
 } // namespace
 
@@ -131,6 +147,7 @@ void TForm1::DesenhoMalhaCor(const TVetorE& LISTA) {
     ListCompilation list(lists::colour_map);
     double VAA[8], COORDX[8], COORDY[8], VXX[8], COEFX[8], COEFY[8];
     std::vector<MapVertex> grid;
+    std::vector<char> drawn; // squares already drawn inside a rectangle
     for (int e = 0; e < model.NELEM && size_t(e) < ELEM.size(); ++e) {
         const TVetorI& nodes = ELEM[e];
         if (nodes.size() < size_t(m)) continue;
@@ -163,11 +180,15 @@ void TForm1::DesenhoMalhaCor(const TVetorE& LISTA) {
             const double eta = 2.0 * j / DIVXY - 1;
             for (int i = 0; i <= DIVXY; ++i) {
                 const double xi = 2.0 * i / DIVXY - 1;
-                double R, G, B;
-                RetornaCor(polynomial(VXX, m, xi, eta), R, G, B);
+                // The class and its colour, as RetornaCor gives them.
+                const int k = colour_class(polynomial(VXX, m, xi, eta), LEG);
+                const ClassColour& c = class_colours[k];
                 grid[size_t(j) * (DIVXY + 1) + i] = {polynomial(COEFX, m, xi, eta),
-                                                     polynomial(COEFY, m, xi, eta), float(R),
-                                                     float(G), float(B)};
+                                                     polynomial(COEFY, m, xi, eta),
+                                                     k,
+                                                     float(c.r),
+                                                     float(c.g),
+                                                     float(c.b)};
             }
         }
         auto vertex = [&](int i, int j) {
@@ -175,30 +196,82 @@ void TForm1::DesenhoMalhaCor(const TVetorE& LISTA) {
             glColor3f(v.r, v.g, v.b);
             glVertex2d(v.x, v.y);
         };
+        auto class_at = [&](int i, int j) { return grid[size_t(j) * (DIVXY + 1) + i].k; };
+        // Square (i, j) with its four corners in one class, or -1.
+        auto uniform = [&](int i, int j) {
+            const int k = class_at(i, j);
+            return class_at(i + 1, j) == k && class_at(i, j + 1) == k && class_at(i + 1, j + 1) == k
+                       ? k
+                       : -1;
+        };
+        // A square's corners in the order of the element, the cell (i0, j0) to (i1, j1)
+        // being one square or a rectangle of them.
+        auto quad = [&](int i0, int j0, int i1, int j1) {
+            if (m == linear_nodes) {
+                vertex(i0, j0);
+                vertex(i0, j1);
+                vertex(i1, j1);
+                vertex(i1, j0);
+            } else {
+                vertex(i0, j0);
+                vertex(i1, j0);
+                vertex(i1, j1);
+                vertex(i0, j1);
+            }
+        };
+        // Squares of one class (four equal corner colours: the same colour on every
+        // pixel) draw as one rectangle when the element keeps its axes; the others
+        // as before, in the same order. Nothing overlaps, so the order of the
+        // rectangles among the squares changes no pixel. The outer index runs as
+        // the element's squares run: i for the linear element, j for the quadratic.
+        const bool merge = axis_parallel_affine(COEFX, COEFY, m);
+        if (merge) drawn.assign(size_t(DIVXY) * size_t(DIVXY), 0);
+        auto at = [&](int outer, int inner) -> int {
+            return m == linear_nodes ? uniform(outer, inner) : uniform(inner, outer);
+        };
+        auto done = [&](int outer, int inner) -> char& {
+            return drawn[size_t(outer) * DIVXY + inner];
+        };
+        // The cell from (outer a0, inner b0) to (a1, b1).
+        auto cell = [&](int a0, int b0, int a1, int b1) {
+            if (m == linear_nodes)
+                quad(a0, b0, a1, b1);
+            else
+                quad(b0, a0, b1, a1);
+        };
         {
             // Smooth shading blends the four corner colours across each small square.
             Primitive quads(GL_QUADS);
-            if (m == linear_nodes) {
-                for (int i = 0; i < DIVXY; ++i)
-                    for (int j = 0; j < DIVXY; ++j) {
-                        vertex(i, j);
-                        vertex(i, j + 1);
-                        vertex(i + 1, j + 1);
-                        vertex(i + 1, j);
+            for (int a = 0; a < DIVXY; ++a)
+                for (int b = 0; b < DIVXY; ++b) {
+                    const int k = merge ? at(a, b) : -1;
+                    if (k < 0) {
+                        cell(a, b, a + 1, b + 1);
+                        continue;
                     }
-            } else {
-                for (int j = 0; j < DIVXY; ++j)
-                    for (int i = 0; i < DIVXY; ++i) {
-                        vertex(i, j);
-                        vertex(i + 1, j);
-                        vertex(i + 1, j + 1);
-                        vertex(i, j + 1);
+                    if (done(a, b)) continue;
+                    // The longest run of such squares along the inner index, then as
+                    // many rows of that run as hold it whole.
+                    int b1 = b + 1;
+                    while (b1 < DIVXY && !done(a, b1) && at(a, b1) == k)
+                        ++b1;
+                    int a1 = a + 1;
+                    for (bool whole = true; a1 < DIVXY && whole; a1 += whole) {
+                        for (int c = b; c < b1 && whole; ++c)
+                            whole = !done(a1, c) && at(a1, c) == k;
                     }
-            }
+                    for (int r = a; r < a1; ++r)
+                        for (int c = b; c < b1; ++c)
+                            done(r, c) = 1;
+                    cell(a, b, a1, b1);
+                }
         }
         if (outline) {
-            glColor3f(0, 0, 0);
+            // The colour inside the loop, as an attribute of its vertices: set between
+            // two primitives it would end Mesa's run of vertices in the list, and cost
+            // a new one for every element.
             Primitive loop(GL_LINE_LOOP);
+            glColor3f(0, 0, 0);
             for (int a = 0; a < 4; ++a)
                 glVertex2d(COORDX[a], COORDY[a]);
         }

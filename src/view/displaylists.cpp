@@ -98,6 +98,16 @@ int last_data_row(const TStringGrid* grid) {
 
 } // namespace
 
+tgl::GLuint LabelCompilation::with_glyphs(tgl::GLuint list) {
+    if (!GlyphListsCompiled(lists::glyphs)) CompileGlyphLists(lists::glyphs);
+    return list;
+}
+
+LabelCompilation::LabelCompilation(tgl::GLuint list) : list_(with_glyphs(list)) {
+    glColor3f(0, 0, 0);
+    glListBase(lists::glyphs);
+}
+
 void TForm1::delete_project_lists() {
     GLArea1->MakeCurrent();
     glDeleteLists(lists::first_project_list, lists::project_list_range);
@@ -107,16 +117,19 @@ void TForm1::DesenhoMalha(TObject* Sender) {
     GLArea1->MakeCurrent();
     {
         ListCompilation list(lists::mesh);
+        // The colours inside the primitives, as attributes of their vertices: set
+        // between two primitives they would end Mesa's run of vertices in the list,
+        // and cost two new ones for every element.
         for (int e = 0; e < model.NELEM; ++e) {
             if (!element_in_mesh(model, e)) continue;
-            glColor3f(0.41f, 0.41f, 0.41f);
             {
                 Primitive face(GL_QUADS);
+                glColor3f(0.41f, 0.41f, 0.41f);
                 for (int a = 0; a < 4; ++a)
                     glVertex2d(corner(model, e, a)[0], corner(model, e, a)[1]);
             }
-            glColor3f(0, 0, 0);
             Primitive outline(GL_LINE_LOOP);
+            glColor3f(0, 0, 0);
             for (int a = 0; a < 4; ++a)
                 glVertex2d(corner(model, e, a)[0], corner(model, e, a)[1]);
         }
@@ -196,8 +209,10 @@ void TForm1::DesenhoCarregamento(TObject* Sender) {
         const auto& N2 = corner(model, E, 2);
         const double PASSOX = (N1[0] - N0[0]) / 3;
         const double PASSOY = (N2[1] - N1[1]) / 3;
-        glColor3f(0, 1, 1);
+        // The colour inside the primitive, as in the mesh list: one run of vertices
+        // for all the hatches.
         Primitive lines(GL_LINES);
+        glColor3f(0, 1, 1);
         glVertex2d(N0[0], N0[1] + 2 * PASSOY);
         glVertex2d(N2[0] - 2 * PASSOX, N2[1]);
         glVertex2d(N0[0], N0[1] + PASSOY);
@@ -258,8 +273,7 @@ void TForm1::TextoLajes(TObject* Sender) {
     (void)Sender;
     GLArea1->MakeCurrent();
     const TStringGrid* grid = Form2->GridLajes;
-    ListCompilation list(lists::slab_names);
-    glColor3f(0, 0, 0);
+    LabelCompilation list(lists::slab_names);
     for (int r = 1; r <= last_data_row(grid); ++r) {
         const SlabCorners c = slab_corners(grid, r);
         const double x = (c.x[0] + c.x[1] + c.x[2] + c.x[3]) / 4;
@@ -268,34 +282,24 @@ void TForm1::TextoLajes(TObject* Sender) {
     }
 }
 
-namespace {
-
-// Digits of the numbers 0 to n - 1 together.
-double label_digits(double n) {
-    double digits = 0;
-    for (double from = 0, to = 10, d = 1; from < n; from = to, to *= 10, ++d)
-        digits += d * (std::fmin(n, to) - from);
-    return digits;
-}
-
-} // namespace
-
 double TForm1::mesh_list_bytes(double nodes, double elements) {
-    // Headless the lists cost nothing. In a real context each element keeps
-    // its face and outline (some 300 bytes), and every character of the node
-    // and element numbers its own copy of the glyph's bitmap (Mesa: about
-    // 2.8 kB a character, measured).
+    // Headless the lists cost nothing. In a real context each element keeps its
+    // face and outline, and each label a raster position and one call of the glyph
+    // lists with its characters' names; the glyphs themselves are compiled once. In
+    // Mesa the process grows by some 15 MB for the lists of 30,000 more 8-node
+    // elements (90,000 nodes) when a deck is opened (tests/bench/bench_display);
+    // the figures below hold that with room. The labels are the node and element
+    // numbers and, as the materials window gives every element its row, one
+    // material label per element.
     if (!GLArea1->MakeCurrent()) return 0;
-    constexpr double kElementBytes = 300, kCharacterBytes = 2800;
-    return elements * kElementBytes +
-           (label_digits(nodes) + label_digits(elements)) * kCharacterBytes;
+    constexpr double kElementBytes = 300, kLabelBytes = 100;
+    return elements * kElementBytes + (nodes + 2 * elements) * kLabelBytes;
 }
 
 void TForm1::TextoNos(TObject* Sender) {
     (void)Sender;
     GLArea1->MakeCurrent();
-    ListCompilation list(lists::node_numbers);
-    glColor3f(0, 0, 0);
+    LabelCompilation list(lists::node_numbers);
     for (int32_t n = 0; n < model.NNOS; ++n) {
         if (!node_in_mesh(model, n)) continue;
         glWrite(float(model.NOS[n][0]), float(model.NOS[n][1]), IntToStr(n));
@@ -305,8 +309,7 @@ void TForm1::TextoNos(TObject* Sender) {
 void TForm1::TextoElementos(TObject* Sender) {
     (void)Sender;
     GLArea1->MakeCurrent();
-    ListCompilation list(lists::element_numbers);
-    glColor3f(0, 0, 0);
+    LabelCompilation list(lists::element_numbers);
     for (int32_t e = 0; e < model.NELEM; ++e) {
         if (!element_in_mesh(model, e)) continue;
         double x, y;
@@ -319,8 +322,7 @@ void TForm1::TextoMateriais(TObject* Sender) {
     (void)Sender;
     GLArea1->MakeCurrent();
     const TStringGrid* grid = Form4->GridMateriais;
-    ListCompilation list(lists::material_labels);
-    glColor3f(0, 0, 0);
+    LabelCompilation list(lists::material_labels);
     // Every row draws its label: an element listed twice gets two labels, one over
     // the other.
     for (int r = 1; r <= last_data_row(grid); ++r) {

@@ -22,6 +22,11 @@ inline constexpr tgl::GLuint zoom_rectangle = 90;
 // stay deleted until built again, the labels are rebuilt by the handlers after it.
 inline constexpr tgl::GLuint first_project_list = colour_map;
 inline constexpr tgl::GLsizei project_list_range = 100000;
+// The glyph lists that the labels call (tgl::CompileGlyphLists), compiled once per
+// context: beyond every list above and the range that "Novo" deletes, so they live
+// as long as the context.
+inline constexpr tgl::GLuint glyphs = 1u << 20;
+static_assert(glyphs > first_project_list + project_list_range);
 } // namespace lists
 
 // Compiles one display list (GL_COMPILE, replacing the old one) for its lifetime.
@@ -34,6 +39,19 @@ class ListCompilation {
     ~ListCompilation() { tgl::glEndList(); }
     ListCompilation(const ListCompilation&) = delete;
     ListCompilation& operator=(const ListCompilation&) = delete;
+};
+
+// Compiles one label list (black text, set once) for its lifetime: the glyph lists are
+// compiled first when the context has none yet (a list cannot be compiled inside
+// another), and the list base points at them, so glWrite draws a text as one call of
+// its glyph lists.
+class LabelCompilation {
+  public:
+    explicit LabelCompilation(tgl::GLuint list);
+
+  private:
+    static tgl::GLuint with_glyphs(tgl::GLuint list);
+    ListCompilation list_;
 };
 
 // One glBegin/glEnd pair, closed on every way out (glEndList is not allowed

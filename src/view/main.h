@@ -207,14 +207,17 @@ class TForm1 : public TForm {
         int exceptions_; // uncaught when the run started
     };
     // ------------------------------------------------ plate view and display lists
-    // Repaints GLArea1: clears to (0.86, 0.86, 0.86) and replays the lists whose view
-    // switch is on (numbers and order in view/gl_lists.h). Also its paint handler.
+    // Repaints GLArea1: clears to (0.86, 0.86, 0.86), replays the lists whose view
+    // switch is on (numbers and order in view/gl_lists.h) and swaps. Also its paint
+    // handler: called outside the paint event with a context, it asks the control for
+    // a paint instead, so every repaint replays the lists once.
     void Desenho(TObject* Sender);
     // Fits the view window (COORDXMIN ...) to the nodes and the origin and loads it.
     void Escala();
     // The view window COORDXMIN ... COORDYMAX.
     ViewWindow current_window() const;
-    // Text at a model point in GLUT's Times Roman 24, in the current colour.
+    // Text at a model point in GLUT's Times Roman 24, in the current colour: one call of
+    // the glyph lists, inside a label list (LabelCompilation sets their base).
     void glWrite(float X, float Y, const std::string& TEXTO);
     // Left drag: zoom rectangle, right drag: pan, left click: fit; X, Y in pixels from
     // the control's top-left corner.
@@ -222,7 +225,8 @@ class TForm1 : public TForm {
     void GLArea1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void GLArea1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void DesenhoMalha(TObject* Sender); // mesh, then node and element numbers, then the fit
-    // Bytes that DesenhoMalha's lists take for a mesh of that size (0 headless).
+    // Bytes that the lists of a mesh of that size take (0 headless): DesenhoMalha's
+    // and the material labels of its elements.
     double mesh_list_bytes(double nodes, double elements);
     void DesenhoLajes(TObject* Sender); // slabs from GridLajes, then their names
     void TextoLajes(TObject* Sender);

@@ -76,7 +76,14 @@ void load_window(const ViewWindow& w) {
 void TForm1::Desenho(TObject* Sender) {
     (void)Sender;
     using namespace tgl;
-    GLArea1->MakeCurrent();
+    // Outside the control's paint event a repaint is asked for and left to it: a
+    // handler that drew here would replay every list twice, once now and once more in
+    // the paint that presenting the frame queues. Headless (no context) it draws here.
+    const bool context = GLArea1->MakeCurrent();
+    if (context && !GLArea1->Painting()) {
+        GLArea1->Invalidate();
+        return;
+    }
     glClearColor(0.86f, 0.86f, 0.86f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // With no node the projection is still the identity and the view shows only its
@@ -112,10 +119,11 @@ ViewWindow TForm1::current_window() const {
 }
 
 void TForm1::glWrite(float X, float Y, const std::string& TEXTO) {
-    // The raster position takes the current colour; the bitmap keeps its size in
-    // pixels whatever the zoom.
+    // The raster position takes the current colour; the bitmaps keep their size in
+    // pixels whatever the zoom. One call of the glyph lists for the whole text, relative
+    // to the list base that the label list set (LabelCompilation).
     tgl::glRasterPos2f(X, Y);
-    tgl::DrawBitmapText(TEXTO);
+    tgl::CallGlyphLists(TEXTO);
 }
 
 void TForm1::GLArea1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,

@@ -51,6 +51,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "fem/event_backend.h"
 #include "model/Tessaron.h"
 #include "platform/controls.h"
@@ -60,7 +61,9 @@
 extern char** environ;
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ms_between;
+using bench::status_kb;
 
 namespace {
 
@@ -84,20 +87,7 @@ const Case* find_case(const std::string& name) {
     return nullptr;
 }
 
-double ms_between(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
 // ------------------------------------------------------------------ child
-
-long status_kb(const char* key) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string k = std::string(key) + ":";
-    while (std::getline(f, line))
-        if (line.rfind(k, 0) == 0) return std::atol(line.c_str() + k.size());
-    return -1;
-}
 
 // Records when each report line of a run appears: the run lets events through
 // right after every line it adds.

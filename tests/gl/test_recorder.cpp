@@ -69,6 +69,31 @@ TEST(Recorder, ExpandReplaysCalledListsAndSkipsMissingOnes) {
     EXPECT_EQ(GlRecorder::Text(drawn), "L");
 }
 
+TEST(Recorder, CallListsKeepsItsNamesAndExpandsThemFromTheListBase) {
+    GlRecorder rec;
+    for (const char c : std::string("AB")) {
+        glNewList(1000 + GLuint(c), GL_COMPILE);
+        glutBitmapCharacter(GlutTimesRoman24(), c);
+        glEndList();
+    }
+    glNewList(21, GL_COMPILE);
+    glListBase(1000);
+    glRasterPos2f(1, 2);
+    const unsigned char names[] = {'B', 'A', 'C'}; // 'C' has no list: draws nothing
+    glCallLists(3, GL_UNSIGNED_BYTE, names);
+    glEndList();
+    const GlCall& call = rec.lists.at(21).back();
+    EXPECT_EQ(call.name, "glCallLists");
+    EXPECT_EQ(call.args, (std::vector<double>{3, GL_UNSIGNED_BYTE, 'B', 'A', 'C'}));
+    // Unexpanded, the text is the names; expanded, the characters the lists draw.
+    EXPECT_EQ(GlRecorder::Text(rec.lists.at(21)), "BAC");
+    const std::vector<GlCall> drawn = rec.Expand({GlCall{"glCallList", {21}}});
+    EXPECT_EQ(Names(drawn),
+              (std::vector<std::string>{"glListBase", "glRasterPos2f", "glutBitmapCharacter",
+                                        "glutBitmapCharacter"}));
+    EXPECT_EQ(GlRecorder::Text(drawn), "BA");
+}
+
 TEST(Recorder, PutsBackTheEntriesItReplaced) {
     const GlApi before = gl_api;
     {

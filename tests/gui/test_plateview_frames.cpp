@@ -3,12 +3,15 @@
 // and colour maps.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "model/Tessaron.h"
@@ -19,9 +22,11 @@
 #include "model/opcoes.h"
 #include "model/sobre.h"
 #include "model/veiculotipo.h"
+#include "platform/gl/gl_api.h"
 #include "platform/qt/qt_access.h"
 #include "platform/rtl.h"
 #include "program_windows.h"
+#include "view/gl_lists.h"
 #include "view/main.h"
 
 namespace {
@@ -208,6 +213,83 @@ TEST_F(PlateFrames, ValueOnAnInnerBoundTakesTheClassBelow) {
     const QRect inside(Pixel(1, 99), Pixel(99, 1));
     EXPECT_EQ(Count(img, inside, [](QRgb p) { return !Near(p, Rgb{255, 247, 0}); }), 0);
     EXPECT_EQ(Form1->lblLeg5->Caption(), "5.000E+00");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlateFrames, MeshCheckCountsEveryLabelButNoCopyOfAGlyph) {
+    // A deck of 250 x 250 8-node elements: its labels (node and element numbers and a
+    // material label per element, 313,001) cost some hundred bytes each, while a copy
+    // of every character's bitmap (Mesa: about 2.8 kB each) would take some 5 GB.
+    const double nodes = 188001, elements = 62500;
+    const double bytes = Form1->mesh_list_bytes(nodes, elements);
+    EXPECT_GT(bytes, (nodes + 2 * elements) * 50);
+    EXPECT_LT(bytes, 0.5e9);
+    // The material labels are counted with the element's other lists.
+    EXPECT_GT(Form1->mesh_list_bytes(nodes, elements + 1000) - bytes,
+              Form1->mesh_list_bytes(nodes + 1000, elements) - bytes);
+}
+
+} // namespace
+
+namespace {
+
+// Counts the replays of each list through the real GL while it lives.
+class ReplayCounter {
+  public:
+    ReplayCounter() : real_(tgl::gl_api.glCallList) {
+        counter_ = this;
+        tgl::gl_api.glCallList = &Count;
+    }
+    ~ReplayCounter() {
+        tgl::gl_api.glCallList = real_;
+        counter_ = nullptr;
+    }
+    std::map<tgl::GLuint, int> replays;
+
+  private:
+    static void Count(tgl::GLuint list) {
+        ++counter_->replays[list];
+        counter_->real_(list);
+    }
+    static inline ReplayCounter* counter_ = nullptr;
+    void (*real_)(tgl::GLuint);
+};
+
+// Lets the queued paints run.
+void Settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(PlateFrames, EveryRepaintReplaysTheShownListsOnce) {
+    InsertSquareSlab();
+    Form1->rbtMalha->SetChecked(true);
+    Settle();
+    ReplayCounter counter;
+    // A label check box: its glyphs replayed once, not once by the handler and once
+    // more by the paint that presenting the frame asks for.
+    Form1->chkNNos->SetChecked(true);
+    Settle();
+    EXPECT_EQ(counter.replays,
+              (std::map<tgl::GLuint, int>{{lists::mesh, 1}, {lists::node_numbers, 1}}));
+    // A plain mouse move over the view: the read-out, and one repaint.
+    counter.replays.clear();
+    QMouseEvent move(QEvent::MouseMove, QPointF(375, 375), view->mapToGlobal(QPointF(375, 375)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    Settle();
+    EXPECT_EQ(Form1->txtPontoX->Text(), "5.000E+01");
+    EXPECT_EQ(counter.replays,
+              (std::map<tgl::GLuint, int>{{lists::mesh, 1}, {lists::node_numbers, 1}}));
+    // The frame shows the labels all the same.
+    auto dark = [](QRgb p) { return qRed(p) < 50 && qGreen(p) < 50 && qBlue(p) < 50; };
+    const QPoint node = Pixel(50, 50);
+    EXPECT_GT(Count(Frame(), QRect(node.x(), node.y() - 20, 20, 22), dark), 10);
 }
 
 } // namespace

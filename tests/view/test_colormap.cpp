@@ -1,4 +1,5 @@
 // Colour classes, the legend and the colour map list.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -146,17 +147,66 @@ class ColourMapTest : public AppFixture {
     tgl::GlRecorder rec;
 
     std::vector<RecordedVertex> MapVertices() { return Vertices(rec.lists.at(lists::colour_map)); }
+
+    // The map's quadrilaterals as axis-parallel rectangles, with the colour of their
+    // first corner and whether all four corners share it.
+    struct Cell {
+        double x0, y0, x1, y1;
+        double r, g, b;
+        bool one_colour;
+    };
+    std::vector<Cell> Cells() {
+        const auto v = MapVertices();
+        std::vector<Cell> out;
+        for (size_t q = 0; q + 3 < v.size(); q += 4) {
+            Cell c{v[q].x, v[q].y, v[q].x, v[q].y, v[q].r, v[q].g, v[q].b, true};
+            for (size_t a = q; a < q + 4; ++a) {
+                c.x0 = std::min(c.x0, v[a].x);
+                c.y0 = std::min(c.y0, v[a].y);
+                c.x1 = std::max(c.x1, v[a].x);
+                c.y1 = std::max(c.y1, v[a].y);
+                c.one_colour = c.one_colour && v[a].r == c.r && v[a].g == c.g && v[a].b == c.b;
+            }
+            out.push_back(c);
+        }
+        return out;
+    }
+    // Every small square of side h of the rectangle (x0, y0)-(x1, y1) lies in exactly
+    // one cell of the map, and a cell bigger than a square is of one colour: the map
+    // draws each square once, merged or not.
+    void ExpectEachSquareOnce(double x0, double y0, double x1, double y1, double h) {
+        const auto cells = Cells();
+        for (const Cell& c : cells)
+            if (c.x1 - c.x0 > h * 1.5 || c.y1 - c.y0 > h * 1.5) {
+                EXPECT_TRUE(c.one_colour);
+            }
+        for (double y = y0 + h / 2; y < y1; y += h)
+            for (double x = x0 + h / 2; x < x1; x += h) {
+                int covering = 0;
+                for (const Cell& c : cells)
+                    covering += c.x0 < x && x < c.x1 && c.y0 < y && y < c.y1;
+                EXPECT_EQ(covering, 1) << "square at " << x << ", " << y;
+            }
+    }
+    // The side of the smallest cell.
+    double SmallestSide() {
+        double side = 1e300;
+        for (const Cell& c : Cells())
+            side = std::min({side, c.x1 - c.x0, c.y1 - c.y0});
+        return side;
+    }
 };
 
-TEST_F(ColourMapTest, ConstantFieldIsDarkRedInPTimesPSquares) {
+TEST_F(ColourMapTest, ConstantFieldIsDarkRedInPTimesPSquaresDrawnAsOneRectangle) {
     InsertRectangle(0, 0, 2, 2, 2, 2); // 9 nodes, 4 elements
     const TVetorE LISTA(size_t(Form1->model.NNOS), 7.5);
     for (int p : {10, 3}) {
         Form1->TBResolucao->SetPosition(p);
         Form1->set_legend(LISTA, Form1->model.NNOS);
         Form1->DesenhoMalhaCor(LISTA);
+        // The p x p squares of each element are of one colour: one rectangle each.
         const auto v = MapVertices();
-        EXPECT_EQ(v.size(), size_t(4 * 4 * p * p));
+        EXPECT_EQ(v.size(), size_t(4 * 4));
         for (const RecordedVertex& x : v) {
             EXPECT_EQ(x.r, double(0.6f));
             EXPECT_EQ(x.g, 0);
@@ -164,39 +214,75 @@ TEST_F(ColourMapTest, ConstantFieldIsDarkRedInPTimesPSquares) {
         }
         EXPECT_EQ(Primitives(rec.lists.at(lists::colour_map)),
                   std::vector<unsigned>(4, tgl::GL_QUADS));
+        ExpectEachSquareOnce(0, 0, 2, 2, 1.0 / p);
     }
 }
 
-TEST_F(ColourMapTest, ResolutionTwentyDoublesTheSquaresAlongEachSide) {
+TEST_F(ColourMapTest, ResolutionTwentyHalvesTheSquaresAlongEachSide) {
     InsertRectangle(0, 0, 1, 1, 1, 1);
-    const TVetorE LISTA = {0, 0.5, 1, 0.5}; // within one class of 1
+    // Nodes (0, 0) (1, 0) (0, 1) (1, 1): the side x = 0 spans 3 classes of 1, so the
+    // element is cut into 3 p x 3 p squares.
+    const TVetorE LISTA = {0, 1.5, 3, 1.5};
     Form1->LEG = legend_from_range(0, 13);
     Form1->TBResolucao->SetPosition(10);
     Form1->DesenhoMalhaCor(LISTA);
-    const size_t at10 = MapVertices().size();
-    EXPECT_EQ(at10, 4u * 10 * 10);
+    EXPECT_NEAR(SmallestSide(), 1.0 / 30, 1e-12);
+    ExpectEachSquareOnce(0, 0, 1, 1, 1.0 / 30);
     Form1->TBResolucao->SetPosition(20);
     Form1->DesenhoMalhaCor(LISTA);
-    EXPECT_EQ(MapVertices().size(), 4 * at10);
+    EXPECT_NEAR(SmallestSide(), 1.0 / 60, 1e-12);
+    ExpectEachSquareOnce(0, 0, 1, 1, 1.0 / 60);
 }
 
 TEST_F(ColourMapTest, SteepFieldIsCappedAndTheMapFitsTheView) {
     InsertRectangle(0, 0, 1, 1, 1, 1);
     Form1->LEG = legend_from_range(0, 1e-6); // a typed range far narrower than the field
     Form1->TBResolucao->SetPosition(1);
-    Form1->COORDXMIN = 40; // a zoom, undone by the map
-    Form1->DesenhoMalhaCor({0, 1000, 1000, 0});
-    const auto v = MapVertices();
-    EXPECT_EQ(v.size(), size_t(4 * max_subdivision * max_subdivision));
+    Form1->COORDXMIN = 40;                      // a zoom, undone by the map
+    Form1->DesenhoMalhaCor({0, 1000, 0, 1000}); // nodes (0, 0) (1, 0) (0, 1) (1, 1)
+    const double h = 1.0 / max_subdivision;
+    EXPECT_NEAR(SmallestSide(), h, 1e-12);
+    ExpectEachSquareOnce(0, 0, 1, 1, h);
     EXPECT_DOUBLE_EQ(Form1->COORDXMIN, -0.05);
-    // Below the typed minimum dark red, above the typed maximum violet.
+    // Below the typed minimum dark red, above the typed maximum violet: the column
+    // x < h blends the two, the rest is one violet rectangle.
+    const auto v = MapVertices();
+    EXPECT_EQ(v.size(), size_t(4 * max_subdivision + 4));
     EXPECT_EQ(v.front().r, double(0.6f));
     EXPECT_EQ(v.back().r, double(0.8f));
     EXPECT_EQ(v.back().b, 1);
 }
 
+TEST_F(ColourMapTest, SquaresOfOneClassMergeOnlyWithinAnAxisParallelElement) {
+    // A diagonal field over 13 classes on the square element: squares with corners
+    // in two classes stay squares, in their order (i outer, j inner); runs of one
+    // class become rectangles.
+    InsertRectangle(0, 0, 2, 2, 1, 1);
+    Form1->TBResolucao->SetPosition(1);
+    Form1->LEG = legend_from_range(0, 13);
+    Form1->DesenhoMalhaCor({0, 6.5, 13, 6.5});
+    const double h = 2.0 / 13;
+    ExpectEachSquareOnce(0, 0, 2, 2, h);
+    const auto cells = Cells();
+    EXPECT_LT(cells.size(), size_t(13 * 13));
+    double last = -1;
+    for (const Cell& c : cells) {
+        if (c.one_colour) continue;
+        const double order = std::round(c.x0 / h) * 13 + std::round(c.y0 / h);
+        EXPECT_GT(order, last);
+        last = order;
+    }
+    // A parallelogram keeps every square: its edges are not axis-parallel.
+    Form2->btLimpar->Click();
+    InsertSlab(0, 0, 2, 0, 3, 2, 1, 2, 1, 1, 10);
+    Form1->DesenhoMalhaCor({0, 6.5, 13, 6.5});
+    EXPECT_EQ(MapVertices().size(), size_t(4 * 13 * 13));
+}
+
 TEST_F(ColourMapTest, LinearOrderOfSquaresAndBilinearValues) {
-    InsertRectangle(0, 0, 2, 2, 1, 1); // one element, corners (0,0) (2,0) (2,2) (0,2)
+    // A parallelogram (0,0) (2,0) (3,2) (1,2), x = 2s + t, y = 2t with s, t from 0 to 1
+    // along xi and eta: not axis-parallel, so every square is drawn.
+    InsertSlab(0, 0, 2, 0, 3, 2, 1, 2, 1, 1, 10);
     Form1->TBResolucao->SetPosition(1);
     Form1->LEG = legend_from_range(0, 13);
     // Values 0 at corner 0 and 13 at corner 2: the 13 classes along the diagonal.
@@ -207,14 +293,16 @@ TEST_F(ColourMapTest, LinearOrderOfSquaresAndBilinearValues) {
     const double h = 2.0 / 13;
     EXPECT_NEAR(v[0].x, 0, 1e-12);
     EXPECT_NEAR(v[0].y, 0, 1e-12);
+    EXPECT_NEAR(v[1].x, h / 2, 1e-12);
     EXPECT_NEAR(v[1].y, h, 1e-12);
-    EXPECT_NEAR(v[2].x, h, 1e-12);
+    EXPECT_NEAR(v[2].x, 3 * h / 2, 1e-12);
+    EXPECT_NEAR(v[3].x, h, 1e-12);
     EXPECT_NEAR(v[3].y, 0, 1e-12);
     EXPECT_NEAR(v[4].y, h, 1e-12); // next square: j + 1
-    EXPECT_NEAR(v[4].x, 0, 1e-12);
+    EXPECT_NEAR(v[4].x, h / 2, 1e-12);
     // The centre of the element carries the mean 6.5: class 6.
     for (const RecordedVertex& x : v)
-        if (std::fabs(x.x - 1) < 1e-9 && std::fabs(x.y - 1) < 1e-9) {
+        if (std::fabs(x.x - 1.5) < 1e-9 && std::fabs(x.y - 1) < 1e-9) {
             EXPECT_EQ(x.r, double(0.51f));
         }
 }

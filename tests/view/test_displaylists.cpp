@@ -73,6 +73,37 @@ TEST_F(DisplayListTest, MeshFacesOutlinesAndLabels) {
     EXPECT_EQ(colour[0].args, (std::vector<double>{0, 0, 0}));
 }
 
+TEST_F(DisplayListTest, LabelsCallGlyphListsCompiledOncePerContext) {
+    // Each glyph is a list of its own holding what glutBitmapCharacter draws for its
+    // byte; byte 0, which GLUT does not draw, an empty bitmap that does not move.
+    for (int b = 1; b < tgl::kGlyphLists; ++b) {
+        const auto& glyph = List(lists::glyphs + b);
+        ASSERT_EQ(glyph.size(), 1u) << b;
+        EXPECT_EQ(glyph[0].name, "glutBitmapCharacter");
+        EXPECT_EQ(glyph[0].args, std::vector<double>{double(b)});
+    }
+    ASSERT_EQ(List(lists::glyphs).size(), 1u);
+    EXPECT_EQ(List(lists::glyphs)[0].name, "glBitmap");
+    EXPECT_EQ(List(lists::glyphs)[0].args, std::vector<double>(6, 0));
+    // A label is a raster position and one call of the glyph lists of its bytes.
+    const auto& nodes = List(lists::node_numbers);
+    ASSERT_GE(nodes.size(), 2u);
+    EXPECT_EQ(CallsNamed(nodes, "glListBase").size(), 1u);
+    EXPECT_EQ(CallsNamed(nodes, "glListBase")[0].args[0], lists::glyphs);
+    EXPECT_EQ(CallsNamed(nodes, "glCallLists").size(), 6u);
+    EXPECT_TRUE(CallsNamed(nodes, "glutBitmapCharacter").empty());
+    EXPECT_EQ(tgl::GlRecorder::Text(rec.Expand(nodes)), "012345");
+
+    // Built again, the labels reuse the glyphs; "Novo" leaves them.
+    rec.calls.clear();
+    Form1->DesenhoMalha(nullptr);
+    Form1->Novo1->Click();
+    Form1->TextoMateriais(nullptr);
+    for (const auto& c : CallsNamed(rec.calls, "glNewList"))
+        EXPECT_LT(c.args[0], lists::glyphs);
+    EXPECT_EQ(rec.lists.count(lists::glyphs + 'A'), 1u);
+}
+
 TEST_F(DisplayListTest, QuadraticNodeNumbersIncludeMidSideNodes) {
     Form2->btLimpar->Click();
     Form3->rbtQIF->SetChecked(true);

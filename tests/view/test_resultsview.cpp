@@ -188,7 +188,8 @@ TEST_F(ResultsViewTest, ResolutionAndGridRedrawTheMap) {
     Form1->txtMinLeg->SetText("-100");
     Form1->TBResolucao->SetPosition(3);
     EXPECT_EQ(MapBuilds(), 1u);
-    EXPECT_EQ(Vertices(rec.lists.at(lists::colour_map)).size(), size_t(2 * 4 * 9));
+    // 3 x 3 squares of one class in each element: one rectangle each.
+    EXPECT_EQ(Vertices(rec.lists.at(lists::colour_map)).size(), size_t(2 * 4));
     Form1->chkGridCalcPlaca->Click();
     EXPECT_EQ(MapBuilds(), 2u);
     EXPECT_EQ(Primitives(rec.lists.at(lists::colour_map)).size(), 4u); // quads + outline x 2

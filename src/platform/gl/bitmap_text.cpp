@@ -71,4 +71,25 @@ void DrawBitmapText(const std::string& utf8) {
         glutBitmapCharacter(font, static_cast<unsigned char>(c));
 }
 
+void CompileGlyphLists(GLuint base) {
+    void* font = GlutTimesRoman24();
+    for (int b = 0; b < kGlyphLists; ++b) {
+        glNewList(base + GLuint(b), GL_COMPILE);
+        if (b == 0)
+            glBitmap(0, 0, 0, 0, 0, 0, nullptr);
+        else
+            glutBitmapCharacter(font, b);
+        glEndList();
+    }
+}
+
+bool GlyphListsCompiled(GLuint base) {
+    return glIsList(base) == GL_TRUE && glIsList(base + kGlyphLists - 1) == GL_TRUE;
+}
+
+void CallGlyphLists(const std::string& utf8) {
+    const std::string latin1 = Utf8ToLatin1(utf8);
+    if (!latin1.empty()) glCallLists(GLsizei(latin1.size()), GL_UNSIGNED_BYTE, latin1.data());
+}
+
 } // namespace tgl

@@ -79,4 +79,18 @@ inline void* GlutTimesRoman24() {
 // glutBitmapCharacter per Latin-1 byte (see Utf8ToLatin1 in bitmap_text.h).
 void DrawBitmapText(const std::string& utf8);
 
+// The glyphs of GLUT's Times Roman 24 as display lists of their own, list base + b for
+// every byte b: each holds the one glBitmap that glutBitmapCharacter draws for b (GLUT's
+// pixel-store settings are client state, not compiled). Byte 0, which GLUT does not
+// draw, holds an empty bitmap that leaves the raster position where it is, so that every
+// byte has its list. A bitmap compiled once costs kilobytes in Mesa; labels that call
+// these lists cost a few bytes a character. Not while another list is being compiled.
+inline constexpr int kGlyphLists = 256;
+void CompileGlyphLists(GLuint base);
+// The current context holds the glyph lists at `base` (lists are per context).
+bool GlyphListsCompiled(GLuint base);
+// Draws a UTF-8 text at the current raster position as DrawBitmapText does, by calling
+// the glyph list of each Latin-1 byte relative to the list base in effect (glListBase).
+void CallGlyphLists(const std::string& utf8);
+
 } // namespace tgl

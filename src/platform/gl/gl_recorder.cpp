@@ -34,11 +34,21 @@ template <class R, class... A> R Record(const char* name, A... a) {
 #define TESSARON_GLUT_FN TESSARON_GL_FN
 #include "platform/gl/gl_functions.inc"
 
+// glCallLists keeps the names it calls (one byte each): they are what a label draws.
+void RecordCallLists(GLsizei n, GLenum type, const GLvoid* names) {
+    GlCall call{"glCallLists", {double(n), double(type)}};
+    if (type == GL_UNSIGNED_BYTE && names != nullptr)
+        for (GLsizei i = 0; i < n; ++i)
+            call.args.push_back(static_cast<const unsigned char*>(names)[i]);
+    if (current != nullptr) current->Add(std::move(call));
+}
+
 GlApi RecordingApi() {
     GlApi api;
 #define TESSARON_GL_FN(ret, name, params, args) api.name = &Record_##name;
 #define TESSARON_GLUT_FN TESSARON_GL_FN
 #include "platform/gl/gl_functions.inc"
+    api.glCallLists = &RecordCallLists;
     api.glutBitmapTimesRoman24 = &recorder_font;
     return api;
 }
@@ -97,27 +107,41 @@ double GlRecorder::Add(GlCall call) {
 
 std::vector<GlCall> GlRecorder::Expand(const std::vector<GlCall>& sequence) const {
     std::vector<GlCall> out;
-    Expand(sequence, 0, out);
+    GLuint base = 0;
+    Expand(sequence, 0, base, out);
     return out;
 }
 
-void GlRecorder::Expand(const std::vector<GlCall>& sequence, int depth,
+void GlRecorder::Expand(const std::vector<GlCall>& sequence, int depth, GLuint& base,
                         std::vector<GlCall>& out) const {
+    auto call_list = [&](GLuint list) {
+        const auto it = lists.find(list);
+        if (it != lists.end() && depth < 64) Expand(it->second, depth + 1, base, out);
+    };
     for (const GlCall& call : sequence) {
-        if (call.name != "glCallList") {
+        if (call.name == "glCallList") {
+            call_list(ArgU(call, 0));
+        } else if (call.name == "glCallLists") {
+            for (std::size_t i = 2; i < call.args.size(); ++i)
+                call_list(base + ArgU(call, i));
+        } else {
+            if (call.name == "glListBase") base = ArgU(call, 0);
             out.push_back(call);
-            continue;
         }
-        const auto it = lists.find(ArgU(call, 0));
-        if (it != lists.end() && depth < 64) Expand(it->second, depth + 1, out);
     }
 }
 
 std::string GlRecorder::Text(const std::vector<GlCall>& sequence) {
     std::string text;
-    for (const GlCall& call : sequence)
-        if (call.name == "glutBitmapCharacter" && !call.args.empty())
-            text.push_back(static_cast<char>(static_cast<unsigned char>(call.args[0])));
+    auto push = [&](double byte) {
+        text.push_back(static_cast<char>(static_cast<unsigned char>(byte)));
+    };
+    for (const GlCall& call : sequence) {
+        if (call.name == "glutBitmapCharacter" && !call.args.empty()) push(call.args[0]);
+        if (call.name == "glCallLists")
+            for (std::size_t i = 2; i < call.args.size(); ++i)
+                push(call.args[i]);
+    }
     return text;
 }
 

@@ -17,8 +17,10 @@
 namespace tgl {
 
 struct GlCall {
-    std::string name;         // "glVertex2f", "glutBitmapCharacter", ...
-    std::vector<double> args; // the numeric arguments in order; pointer arguments left out
+    std::string name; // "glVertex2f", "glutBitmapCharacter", ...
+    // The numeric arguments in order; pointer arguments left out, but for
+    // glCallLists of GL_UNSIGNED_BYTE names, whose names follow n and type.
+    std::vector<double> args;
 };
 
 class GlRecorder {
@@ -35,18 +37,23 @@ class GlRecorder {
     // glIsList answers from here. Nothing is executed, whatever the list mode.
     std::map<GLuint, std::vector<GlCall>> lists;
 
-    // `sequence` with every glCallList of an existing list replaced by that list's
-    // calls, recursively (at most 64 levels, as GL nests); a missing list gives nothing.
+    // `sequence` with every glCallList of an existing list, and every name of a
+    // glCallLists (offset by the list base of the last glListBase, 0 at first),
+    // replaced by that list's calls, recursively (at most 64 levels, as GL nests);
+    // a missing list gives nothing.
     std::vector<GlCall> Expand(const std::vector<GlCall>& sequence) const;
 
-    // The characters of the glutBitmapCharacter calls of `sequence`, as Latin-1 bytes.
+    // The characters that the text calls of `sequence` draw, as Latin-1 bytes: those
+    // of glutBitmapCharacter, and the names of glCallLists, which call the glyph
+    // list of each byte.
     static std::string Text(const std::vector<GlCall>& sequence);
 
     // Records one call; returns what the recorded entry returns. Used by the entries.
     double Add(GlCall call);
 
   private:
-    void Expand(const std::vector<GlCall>& sequence, int depth, std::vector<GlCall>& out) const;
+    void Expand(const std::vector<GlCall>& sequence, int depth, GLuint& base,
+                std::vector<GlCall>& out) const;
 
     GlApi saved_;
     GlRecorder* outer_ = nullptr;
