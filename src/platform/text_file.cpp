@@ -162,6 +162,9 @@ void TextFile::Replace() {
     const bool exists = ::stat(w->target.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
         throw EInOutError(io_message("Cannot create file", path_, EISDIR));
+    // A file that may not be written is not replaced either.
+    if (exists && ::access(w->target.c_str(), W_OK) != 0)
+        throw EInOutError(io_message("Cannot create file", path_, errno));
     // A hidden name beside the target, in the same folder, so that the
     // rename that ends the write is atomic.
     const std::string base =
@@ -177,8 +180,7 @@ void TextFile::Replace() {
         w->temp.clear();
         // A folder that takes no new file while the file itself may be written:
         // the file is written in place, as before there was a safer way.
-        if (exists && (error == EACCES || error == EPERM || error == EROFS) &&
-            ::access(w->target.c_str(), W_OK) == 0) {
+        if (exists && (error == EACCES || error == EPERM || error == EROFS)) {
             Rewrite();
             return;
         }

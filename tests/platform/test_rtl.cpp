@@ -522,6 +522,47 @@ TEST_F(RtlFile, ReplaceStoppedPartWayLeavesTheOldFile) {
     EXPECT_EQ(names().size(), 1 + hidden);
 }
 
+// The rights of an ordinary user (a child process that gives up root's when it
+// has them): a file the user may not write is not replaced, though its folder
+// takes new files; a file in a folder that takes none is written in place, as
+// it could be before.
+TEST_F(RtlFile, ReplaceFollowsTheRightsOnTheFileAndItsFolder) {
+    struct Case {
+        mode_t file, folder;
+        bool written;
+    };
+    for (const Case c : {Case{0444, 0777, false}, Case{0666, 0555, true}}) {
+        SCOPED_TRACE(c.folder);
+        ASSERT_EQ(chmod(dir.c_str(), 0700), 0);
+        put(path("p.txt"), "antigo\r\n");
+        ASSERT_EQ(chmod(path("p.txt").c_str(), c.file), 0);
+        ASSERT_EQ(chmod(dir.c_str(), c.folder), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (geteuid() == 0 && setuid(65534) != 0) _exit(2);
+            try {
+                TextFile f;
+                f.AssignFile(path("p.txt"));
+                f.Replace();
+                f.WriteLn("novo");
+                f.CloseFile();
+            } catch (const EInOutError&) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 2) << "could not drop root";
+        EXPECT_EQ(WEXITSTATUS(status), c.written ? 0 : 1);
+        EXPECT_EQ(bytes(path("p.txt")), c.written ? "novo\r\n" : "antigo\r\n");
+        EXPECT_EQ(names(), std::vector<std::string>{"p.txt"});
+    }
+    ASSERT_EQ(chmod(dir.c_str(), 0700), 0);
+}
+
 TEST_F(RtlFile, LinesAheadCountsWhatReadLnWillGive) {
     struct Case {
         const char* text;
