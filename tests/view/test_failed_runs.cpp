@@ -35,7 +35,7 @@ class FailedRuns : public AppFixture {
         Form1->btCalcularPlaca->Click();
         SetWriteFaultForTesting("", -1, 0);
         const BoxRecord box = Headless().Take();
-        EXPECT_EQ(box.kind, BoxRecord::Error) << box.text << Headless().Describe();
+        EXPECT_EQ(box.kind, BoxRecord::Error) << box.text;
         EXPECT_NE(box.text.find(file), std::string::npos) << box.text;
     }
     // What the user sees of "Momento X" at the centre node.
