@@ -103,9 +103,8 @@ std::vector<std::string> split_row(std::string s, int n) {
     return cells;
 }
 
-// The project goes to a new file that replaces the old one only once all of it
-// is written: a disk that fills or a program stopped part-way leaves the saved
-// project as it was.
+// The project replaces the old file only once all of it is written: a disk
+// that fills or a program stopped part-way leaves the saved project as it was.
 void write_project(const std::string& path) {
     TextFile f;
     f.AssignFile(path);
@@ -245,8 +244,11 @@ void SALVARCOMO(TObject*) {
     const size_t base = path.find_last_of('/');
     const std::string name = base == std::string::npos ? path : path.substr(base + 1);
     if (name.find('.') == std::string::npos) path += ".txt";
-    Form1->SetCaption(path);
+    // The caption names the file once the project is in it: after a failed
+    // save it still names the file that holds the project, which "Salvar"
+    // then writes to.
     write_project(path);
+    Form1->SetCaption(path);
 }
 
 void SALVAR(TObject* Sender) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -77,14 +78,20 @@ void SetClockForTesting(TDateTime (*clock)());
 // LF. Any failure (open, write, read past the end) raises EInOutError, whose
 // message names the file and what failed.
 //
-// Rewrite writes the file in place, as the result files are written. Replace
-// is for a file that stands for the user's work (a saved project): the lines
-// go to a new file beside it, which takes the old one's place only when
-// CloseFile has written, synced and checked all of it. Until then, and after
-// any failure (a full disk, an error at close, the program stopped part-way),
-// the file at the path stays as it was; a failed or abandoned new file is
-// removed (a stopped program can leave it behind, hidden beside the target).
-// The bytes of the file are those of Rewrite.
+// Rewrite writes the file in place, as the result files are written; a writer
+// dropped without CloseFile (an error elsewhere ended the writing) still
+// writes the lines it took. Replace is for a file that stands for the user's
+// work (a saved project): until CloseFile has written, synced and checked all
+// of it, and after any failure (a full disk, an error at close, the program
+// stopped part-way, the writer dropped unclosed), the file at the path stays as
+// it was. The lines go to a new file beside it, which takes the old one's
+// owner, group, mode and extended attributes and then its place; where a new
+// file cannot stand for the old one (other hard links, an owner that cannot be
+// given, a folder that takes no new file or refuses the rename) the file is
+// written in place at close, its old bytes kept to be put back on failure. The
+// message of a failed Replace ends by saying whether the file was left as it
+// was. A temporary file that a stopped save left behind is removed by the next
+// save of the same file. The bytes of the file are those of Rewrite.
 class TextFile {
   public:
     TextFile();
@@ -112,7 +119,8 @@ class TextFile {
     std::string path_;
     std::unique_ptr<std::fstream> f_; // reading
     std::unique_ptr<Writer> w_;       // writing
-    void open_writer(int flags, const char* what);
+    void open_direct(int flags, const char* what);
+    void close_writer();
 };
 
 // Tests make writes fail as a disk that fills up does: once `bytes` bytes have
@@ -120,3 +128,11 @@ class TextFile {
 // AssignFile; any file when empty), the rest of that file's writes fail with
 // `error`. What came before the limit is written. A negative `bytes` lifts it.
 void SetWriteFaultForTesting(const std::string& name, long long bytes, int error);
+
+// Tests make one system call of the file writers fail: the hook is asked
+// before each call with the call's kind and the file it is about (the target,
+// or the temporary file beside it), and the call fails with the errno the hook
+// returns, unless that is 0. An empty hook lifts it.
+enum class FileCall { Open, Write, Read, Sync, Stat, Close, Rename, Truncate, Owner, Attributes };
+using FileCallFault = std::function<int(FileCall call, const std::string& path)>;
+void SetFileCallFaultForTesting(FileCallFault fault);

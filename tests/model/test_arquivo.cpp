@@ -517,7 +517,7 @@ TEST_F(Arquivo, MissingFileAndUnwritablePathEndInTheErrorBox) {
 
     SaveAs("pasta_que_nao_existe/p.txt");
     ExpectError();
-    EXPECT_EQ(Form1->Caption(), "pasta_que_nao_existe/p.txt");
+    EXPECT_EQ(Form1->Caption(), "Novo"); // no file holds the project
 }
 
 TEST_F(Arquivo, CellsKeepTheirTextsWhateverTheLocale) {
@@ -593,6 +593,7 @@ TEST_F(Arquivo, SaveThatFailsPartWayKeepsTheSavedProject) {
         EXPECT_EQ(box.kind, BoxRecord::Error);
         EXPECT_NE(box.text.find("p.txt"), std::string::npos) << box.text;
         EXPECT_NE(box.text.find(std::strerror(ENOSPC)), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find("The file was left as it was."), std::string::npos) << box.text;
         EXPECT_EQ(ReadBytes("p.txt"), saved);
         EXPECT_EQ(Form1->Caption(), "p.txt");
         EXPECT_EQ(Capture(), second);
@@ -602,14 +603,17 @@ TEST_F(Arquivo, SaveThatFailsPartWayKeepsTheSavedProject) {
         EXPECT_EQ(names, std::vector<std::string>{"p.txt"});
     }
 
-    // "Salvar como" under a new name: no file at all, the caption names it.
+    // "Salvar como" under a new name: no file at all, and the caption still
+    // names the file that holds the project, where "Salvar" goes.
     SetWriteFaultForTesting("q.txt", 100, ENOSPC);
     Headless().files.push_back("q.txt");
     Form1->Salvarcomo1->Click();
     EXPECT_EQ(Headless().Take().kind, BoxRecord::SaveFile);
-    EXPECT_EQ(Headless().Take().kind, BoxRecord::Error);
+    const BoxRecord box = Headless().Take();
+    EXPECT_EQ(box.kind, BoxRecord::Error);
+    EXPECT_NE(box.text.find("No file was written."), std::string::npos) << box.text;
     EXPECT_FALSE(std::filesystem::exists("q.txt"));
-    EXPECT_EQ(Form1->Caption(), "q.txt");
+    EXPECT_EQ(Form1->Caption(), "p.txt");
 
     // The old project still opens in full.
     SetWriteFaultForTesting("", -1, 0);
