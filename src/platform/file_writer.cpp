@@ -234,8 +234,10 @@ int create_temp(const std::string& target, std::string& temp) {
         for (int tries = 0; tries < 2; ++tries) {
             const int fd = sys_open(temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
             if (fd >= 0) {
-                if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
-                ::close(fd); // another save took it between the two calls
+                // A file system without locks still saves; it only cannot tell
+                // a stopped save's file from one at work.
+                if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return fd;
+                ::close(fd); // taken for a stopped save's by another one, which removes it
                 break;
             }
             if (errno != EEXIST) return -1;
