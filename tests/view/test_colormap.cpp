@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <ostream>
+#include <string>
 
 #include "model/opcoes.h"
 #include "support/app_fixture.h"
@@ -278,6 +280,49 @@ TEST_F(ColourMapTest, SquaresOfOneClassMergeOnlyWithinAnAxisParallelElement) {
     Form1->DesenhoMalhaCor({0, 6.5, 13, 6.5});
     EXPECT_EQ(MapVertices().size(), size_t(4 * 13 * 13));
 }
+
+// Which single elements merge the squares of one class: a constant field cuts each
+// into p x p squares of one class, one rectangle where the element's map is affine and
+// keeps the axes, every square drawn where it does not.
+struct MergeCase {
+    const char* name;
+    bool quadratic;
+    double corners[8]; // P1 to P4, x and y
+    double bulge;      // moves the mid-side node of side 0-1 along y: a curved side
+    bool merged;
+};
+
+// Names the case in the test's name and in its failures.
+void PrintTo(const MergeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ColourMapMerging : public ColourMapTest, public ::testing::WithParamInterface<MergeCase> {};
+
+TEST_P(ColourMapMerging, OnlyAxisParallelAffineElementsMerge) {
+    const MergeCase& c = GetParam();
+    UseQuadratic(c.quadratic);
+    const double* P = c.corners;
+    InsertSlab(P[0], P[1], P[2], P[3], P[4], P[5], P[6], P[7], 1, 1, 10);
+    ASSERT_EQ(Form1->model.NELEM, 1);
+    if (c.bulge != 0) Form1->model.NOS[Form1->model.ELEM[0][4]][1] += c.bulge;
+    const int p = 3;
+    Form1->TBResolucao->SetPosition(p);
+    Form1->LEG = legend_from_range(0, 13);
+    Form1->DesenhoMalhaCor(TVetorE(size_t(Form1->model.NNOS), 3.5)); // class 3 everywhere
+    EXPECT_EQ(MapVertices().size(), size_t(c.merged ? 4 : 4 * p * p));
+}
+
+const MergeCase merge_cases[] = {
+    {"Rectangle", false, {0, 0, 2, 0, 2, 1, 0, 1}, 0, true},
+    {"RectangleWithXiAlongY", false, {0, 0, 0, 2, -1, 2, -1, 0}, 0, true},
+    {"Trapezoid", false, {0, 0, 2, 0, 1.5, 1, 0.5, 1}, 0, false}, // x has a xi eta term
+    {"QuadraticRectangle", true, {0, 0, 2, 0, 2, 1, 0, 1}, 0, true},
+    {"CurvedQuadratic", true, {0, 0, 2, 0, 2, 1, 0, 1}, -0.2, false}, // y has xi^2 terms
+};
+
+INSTANTIATE_TEST_SUITE_P(Elements, ColourMapMerging, ::testing::ValuesIn(merge_cases),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ColourMapTest, LinearOrderOfSquaresAndBilinearValues) {
     // A parallelogram (0,0) (2,0) (3,2) (1,2), x = 2s + t, y = 2t with s, t from 0 to 1
