@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -23,9 +24,11 @@
 #include "model/sobre.h"
 #include "model/veiculotipo.h"
 #include "platform/gl/gl_api.h"
+#include "platform/gl/gl_recorder.h"
 #include "platform/qt/qt_access.h"
 #include "platform/rtl.h"
 #include "program_windows.h"
+#include "support/builders.h"
 #include "view/gl_lists.h"
 #include "view/main.h"
 
@@ -230,6 +233,41 @@ TEST_F(PlateFrames, MeshCheckCountsEveryLabelButNoCopyOfAGlyph) {
     // The material labels are counted with the element's other lists.
     EXPECT_GT(Form1->mesh_list_bytes(nodes, elements + 1000) - bytes,
               Form1->mesh_list_bytes(nodes + 1000, elements) - bytes);
+}
+
+TEST_F(PlateFrames, MeshCheckChargesEveryLabelTheViewBuilds) {
+    // The 2 x 2 mesh with a material row for every element. Its lists as the view
+    // compiles them: a label is one call of the glyph lists.
+    InsertSquareSlab();
+    builders::MaterialForElements(0, 3, "25000", "0.2");
+    tgl::GlRecorder rec;
+    Form1->DesenhoMalha(nullptr);
+    Form1->TextoMateriais(nullptr);
+    auto labels = [&](tgl::GLuint list) {
+        const auto& calls = rec.lists.at(list);
+        return double(std::count_if(calls.begin(), calls.end(),
+                                    [](const tgl::GlCall& c) { return c.name == "glCallLists"; }));
+    };
+    const double nodes = Form1->model.NNOS, elements = Form1->model.NELEM;
+    ASSERT_EQ(labels(lists::node_numbers), nodes);
+    ASSERT_EQ(labels(lists::element_numbers), elements);
+    ASSERT_EQ(labels(lists::material_labels), elements);
+    const double element_labels =
+        (labels(lists::element_numbers) + labels(lists::material_labels)) / elements;
+
+    // What the check charges a node (its number only) and an element (its face and
+    // outline and its labels). Every node and element is charged, none is left out.
+    const double bytes = Form1->mesh_list_bytes(nodes, elements);
+    const double label = Form1->mesh_list_bytes(nodes + 1, elements) - bytes;
+    const double element = Form1->mesh_list_bytes(nodes, elements + 1) - bytes;
+    EXPECT_EQ(bytes, nodes * label + elements * element);
+    // Mesa (llvmpipe) takes some 75 bytes for a label and 190 for the face and
+    // outline of an element (100,000 of either compiled into a list). The check
+    // charges at least that, and gives an element's lists, its labels included, the
+    // room over it that it gives a label.
+    constexpr double mesa_label = 75, mesa_face_and_outline = 190;
+    EXPECT_GE(label, mesa_label);
+    EXPECT_GE(element / (mesa_face_and_outline + element_labels * mesa_label), label / mesa_label);
 }
 
 } // namespace
