@@ -2,6 +2,7 @@
 #include "view/colormap.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -122,12 +123,22 @@ void TForm1::set_legend(const TVetorE& LISTA, int n) {
         }
     }
     LEG = legend_from_range(MIN, MAX);
-    TLabel* const inner[12] = {lblLeg1, lblLeg2, lblLeg3, lblLeg4,  lblLeg5,  lblLeg6,
-                               lblLeg7, lblLeg8, lblLeg9, lblLeg10, lblLeg11, lblLeg12};
-    lblLegMin->SetCaption(FormatFloat(legend_format, MIN));
+    const std::array<TLabel*, legend_bounds> labels = legend_labels();
+    labels[0]->SetCaption(FormatFloat(legend_format, MIN));
     for (int k = 1; k <= 12; ++k)
-        inner[k - 1]->SetCaption(FormatFloat(legend_format, (MAX - MIN) * k / 13 + MIN));
-    lblLegMax->SetCaption(FormatFloat(legend_format, MAX));
+        labels[k]->SetCaption(FormatFloat(legend_format, (MAX - MIN) * k / 13 + MIN));
+    labels[legend_bounds - 1]->SetCaption(FormatFloat(legend_format, MAX));
+}
+
+void TForm1::clear_legend() {
+    LEG.clear();
+    for (TLabel* label : legend_labels())
+        label->SetCaption("");
+}
+
+std::array<TLabel*, legend_bounds> TForm1::legend_labels() const {
+    return {lblLegMin, lblLeg1, lblLeg2, lblLeg3,  lblLeg4,  lblLeg5,  lblLeg6,
+            lblLeg7,   lblLeg8, lblLeg9, lblLeg10, lblLeg11, lblLeg12, lblLegMax};
 }
 
 void TForm1::DesenhoMalhaCor(const TVetorE& LISTA) {

@@ -105,14 +105,7 @@ void TForm1::btCalcularSuperficieClick(TObject* Sender) {
             rows, int(holding_elements(model.ELEM, model.NELEM, element_nodes(), N).size()));
     if (!stiffness_list_fits(rows)) return;
     take_influence_choice();
-    {
-        // The switch is read once: a change while the run processes pending
-        // events must not reach a file that was never opened.
-        RunLock lock(*this, element_nodes(), Form3->chkArquivoPlaca->Checked());
-        Memo->Lines().Clear();
-        report_line("Início do Processamento: " + TimeToStr(Now()));
-        CalcularSuperficie(Sender);
-    }
+    run_analysis(&TForm1::CalcularSuperficie, Sender);
     CPVerResultadoS(Sender);
     Desenho(Sender);
 }

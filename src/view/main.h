@@ -3,6 +3,7 @@
 // the steps leave.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "numerics/Funcoes.h"
 #include "platform/controls.h"
 #include "results/plate_results.h"
+#include "view/colormap.h"
 #include "view/plateview.h"
 
 class TForm1 : public TForm {
@@ -206,6 +208,15 @@ class TForm1 : public TForm {
         TForm1& form_;
         int exceptions_; // uncaught when the run started
     };
+    // One run (plate analysis or influence surface): the run lock, the memo's first
+    // line, then `steps`. A surface in RES is no longer current from the start, as the
+    // run replaces RES; an error that ends the run also leaves the plate results not
+    // current (abandon_run) and goes on to the event dispatch's error box.
+    void run_analysis(void (TForm1::*steps)(TObject*), TObject* Sender);
+    // After an error that ended a run: no plate results current, nothing of any
+    // result on screen (clear_results_view), and the memo's last line saying that the
+    // run failed, with the error's text.
+    void abandon_run(const std::string& reason);
     // ------------------------------------------------ plate view and display lists
     // Repaints GLArea1: clears to (0.86, 0.86, 0.86), replays the lists whose view
     // switch is on (numbers and order in view/gl_lists.h) and swaps. Also its paint
@@ -248,6 +259,13 @@ class TForm1 : public TForm {
     // hold text (a text that does not convert raises before anything changes), else
     // the range of the first n values of LISTA.
     void set_legend(const TVetorE& LISTA, int n);
+    // No legend: LEG and the 14 bound labels empty.
+    void clear_legend();
+    // The bound labels, lblLegMin (LEG[0]) to lblLegMax (LEG[13]).
+    std::array<TLabel*, legend_bounds> legend_labels() const;
+    // No result on screen: the colour map list deleted, no legend, the read-outs
+    // txtValor and txtEsforco empty, and a repaint.
+    void clear_results_view();
     void CPVerResultadoCPlaca(TObject* Sender); // the chosen result variable as a colour map
     void cmbVariavelChange(TObject* Sender);    // also txtNoRes and TBResolucaoChange
     void btAlterarClick(TObject* Sender);

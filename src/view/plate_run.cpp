@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "fem/analysis.h"
@@ -87,6 +88,39 @@ void TForm1::release_run_arrays() {
     if (!surface_exists()) TVetorE().swap(results.RES);
 }
 
+void TForm1::run_analysis(void (TForm1::*steps)(TObject*), TObject* Sender) {
+    // The element order and the result-file switch are read once: a change
+    // while the run processes pending events must neither mix the two element
+    // orders nor reach files that were never opened.
+    RunLock lock(*this, element_nodes(), Form3->chkArquivoPlaca->Checked());
+    // RES is this run's from here, whatever ends it: a plate solve whose
+    // report cannot be created has put only its start value 0 into RES, which
+    // with an earlier run's stamp would read as a surface of zeros.
+    surface.surface_mesh_version = -1;
+    Memo->Lines().Clear();
+    report_line("Início do Processamento: " + TimeToStr(Now()));
+    // The error is caught only to take the run's results and those before
+    // off the window and to say so in the memo; it goes on to the event
+    // dispatch, whose error box reports it as for any other handler.
+    try {
+        (this->*steps)(Sender);
+    } catch (const std::exception& e) {
+        abandon_run(e.what());
+        throw;
+    } catch (...) {
+        abandon_run("Erro desconhecido");
+        throw;
+    }
+}
+
+void TForm1::abandon_run(const std::string& reason) {
+    // The surface went at the start of the run; the plate results go here,
+    // as an influence run that ends well keeps them.
+    results.PLATERESULTSVERSION = -1;
+    clear_results_view();
+    Memo->Lines().Add("Processamento interrompido por erro: " + reason);
+}
+
 void TForm1::btCalcularPlacaClick(TObject* Sender) {
     // A click taken while the run processes pending events would rebuild
     // every array of the model under the steps still to come.
@@ -96,15 +130,7 @@ void TForm1::btCalcularPlacaClick(TObject* Sender) {
         return;
     }
     if (!stiffness_list_fits()) return;
-    {
-        // The element order and the result-file switch are read once: a
-        // change while the run processes pending events must neither mix
-        // the two element orders nor reach files that were never opened.
-        RunLock lock(*this, element_nodes(), Form3->chkArquivoPlaca->Checked());
-        Memo->Lines().Clear();
-        report_line("Início do Processamento: " + TimeToStr(Now()));
-        CalcularPlaca(Sender);
-    }
+    run_analysis(&TForm1::CalcularPlaca, Sender);
     // The display processes no events and ends by regenerating the mesh,
     // which the run lock would refuse.
     CPVerResultadoCPlaca(Sender);
@@ -192,8 +218,6 @@ void TForm1::EsforcosPlaca(TObject* Sender) {
     report_line("Resolvendo sistema de equações...");
     // The window answers during the solve as it does between report lines.
     EventPacer events([] { Application->ProcessMessages(); }, solve_event_interval);
-    // From here RES holds this solve, not an influence surface of an earlier run.
-    surface.surface_mesh_version = -1;
     const std::string capped = solve_plate(results.RES, model, &events);
     const TDateTime solved = Now();
     const long long elapsed = MilliSecondsBetween(Now(), T1);

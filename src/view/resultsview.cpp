@@ -10,7 +10,9 @@
 
 #include "fem/kernel/element.h"
 #include "model/geometria.h"
+#include "platform/gl/gl_api.h"
 #include "platform/rtl.h"
+#include "view/gl_lists.h"
 #include "view/main.h"
 
 int32_t append_split_nodes(TVetorE& LISTA, TMatriz& NOS, TMatrizI& ELEM, const TVetorE& LISTAD,
@@ -201,6 +203,15 @@ void TForm1::CPVerResultadoS(TObject*) {
     // Unlike the plate results view, LEG stays set afterwards.
     set_legend(LISTA, NNOS);
     DesenhoMalhaCor(LISTA);
+}
+
+void TForm1::clear_results_view() {
+    GLArea1->MakeCurrent();
+    tgl::glDeleteLists(lists::colour_map, 1);
+    clear_legend();
+    txtValor->SetText("");
+    txtEsforco->SetText("");
+    Desenho(nullptr);
 }
 
 // The three handlers below regenerate the mesh: while an analysis processes pending

@@ -133,8 +133,8 @@ TEST_F(AnalysisDriver, SolveStoppedByTheIterationCapSaysSoInTheReport) {
 }
 
 // A load that does not convert ends the run in the standard error box; the
-// report ends with the line before the load vector, the lock and the list are
-// released, so the corrected model runs.
+// report ends with the line before the load vector and the line that says the
+// run failed, the lock and the list are released, so the corrected model runs.
 TEST_F(AnalysisDriver, ConversionErrorInTheLoadsTableEndsTheRun) {
     UseTempDir();
     SmallPlate("1,5"); // the decimal separator is "."
@@ -142,8 +142,9 @@ TEST_F(AnalysisDriver, ConversionErrorInTheLoadsTableEndsTheRun) {
     BoxRecord box = Headless().Take();
     EXPECT_EQ(box.kind, BoxRecord::Error);
     EXPECT_NE(box.text.find("1,5"), std::string::npos) << box.text;
-    ASSERT_EQ(Lines().size(), 4u);
-    EXPECT_EQ(Lines().back(), "Gerando vetor de esforços nodais...");
+    ASSERT_EQ(Lines().size(), 5u);
+    EXPECT_EQ(Lines()[3], "Gerando vetor de esforços nodais...");
+    EXPECT_EQ(Lines().back(), "Processamento interrompido por erro: " + box.text);
     EXPECT_FALSE(TForm1::analysis_running);
     const PlateModel& m = Form1->model;
     EXPECT_EQ(m.E.size(), size_t(m.NELEM)); // the steps before stay, but for

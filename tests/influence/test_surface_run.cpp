@@ -324,8 +324,9 @@ TEST_F(SurfaceRun, NodeTextThatIsNoWholeNumber) {
     box = Headless().Take();
     EXPECT_EQ(box.kind, BoxRecord::Error);
     const std::vector<std::string> lines = MemoLines();
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[3], "Gerando vetor de esforços nodais...");
+    EXPECT_EQ(lines[4], "Processamento interrompido por erro: " + box.text);
     EXPECT_FALSE(TForm1::analysis_running);
     EXPECT_TRUE(Form1->results.RES.empty());
     const PlateModel& m = Form1->model;

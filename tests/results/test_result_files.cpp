@@ -182,18 +182,19 @@ TEST_F(ResultFiles, SwitchOffLeavesEarlierFilesAlone) {
 }
 
 // A file that cannot be created, or an error later in the run, ends the run
-// in the error box; the files already created are empty and closed, and the
-// run lock is released.
+// in the error box; the report holds the lines of the steps that ran and one
+// that says the run failed, the files already created are empty and closed,
+// and the run lock is released.
 TEST_F(ResultFiles, ErrorsEndTheRunWithTheFilesClosed) {
     struct Case {
         const char* blocked; // a folder where the run wants a file
         std::vector<const char*> created;
-        std::size_t report_lines;
+        std::size_t report_lines; // the failure's line included
     };
     const Case cases[] = {
-        {kStrains, {kNodal}, 5},
+        {kStrains, {kNodal}, 6},
         // The solver's own report file: after the supports, before the solve.
-        {"RelatórioSistema.txt", {kNodal, kStrains, kForces}, 8},
+        {"RelatórioSistema.txt", {kNodal, kStrains, kForces}, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.blocked);
@@ -208,8 +209,11 @@ TEST_F(ResultFiles, ErrorsEndTheRunWithTheFilesClosed) {
         Form6->btLimparDistribuida->Click();
         SmallPlate(false);
         RunPlate();
-        EXPECT_EQ(Headless().Take().kind, BoxRecord::Error);
+        const BoxRecord box = Headless().Take();
+        EXPECT_EQ(box.kind, BoxRecord::Error);
         EXPECT_EQ(Form1->Memo->Lines().Count(), int(c.report_lines));
+        EXPECT_EQ(Form1->Memo->Lines().Items().back(),
+                  "Processamento interrompido por erro: " + box.text);
         for (const char* name : c.created)
             EXPECT_EQ(ReadBytes(name), "") << name;
         EXPECT_EQ(OpenFilesHere(), 0);

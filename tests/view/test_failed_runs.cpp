@@ -1,14 +1,21 @@
-// Runs that end in an error part-way, here a disk that fills under one of the
-// files a run writes: the view and the read-out then show either the whole of
-// a run's results or none, never a field that was sized but not computed.
+// Runs that end in an error once they have begun, here a file the run writes
+// that cannot be created or a disk that fills under it: no result of that run
+// or of the one before is current, the view and the read-outs show none, and
+// the memo's last line says that the run failed and why. The run after it, on
+// a disk with room, shows everything again.
 #include <cerrno>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "influence/influence_support.h"
+#include "model/carregamento.h"
 #include "model/opcoes.h"
 #include "model/veiculotipo.h"
 #include "support/app_fixture.h"
+#include "view/gl_lists.h"
 #include "view/resultsview.h"
+#include "view_support.h"
 
 using namespace builders;
 using namespace influence_support;
@@ -17,29 +24,54 @@ namespace {
 
 constexpr int kMomentoX = 8; // item of cmbVariavel
 
+// A file of the run that fails: it cannot be created (a folder holds its
+// name), or the disk is full after `bytes` bytes of it.
+constexpr long long kNotCreated = -1;
+struct Fault {
+    const char* file;
+    long long bytes;
+};
+
+constexpr const char* kSolverReport = "RelatórioSistema.txt";
+constexpr const char* kSurfaceFile = "Superficie de influência - Momento X.txt";
+
 class FailedRuns : public AppFixture {
   protected:
+    tgl::GlRecorder rec;
     int centre = -1;
     void SetUp() override {
         AppFixture::SetUp();
         UseTempDir();
         Deck(false, 4, 4, 4, 4); // 25 nodes, 16 elements
-        SpreadLoads(0, 15, "-1");
+        SetLoad("-1");
         centre = NodeAt(2, 2);
         Form1->txtNoRes->SetText(std::to_string(centre));
         Form3->chkArquivoPlaca->SetChecked(true);
     }
-    // "Calcular Placa" with the disk full after `bytes` bytes of `file`.
-    void RunPlateFailing(const std::string& file, long long bytes) {
-        SetWriteFaultForTesting(file, bytes, ENOSPC);
-        Form1->btCalcularPlaca->Click();
+    // The distributed load g on every element, in place of the one before.
+    static void SetLoad(const std::string& g) {
+        Form6->btLimparDistribuida->Click();
+        SpreadLoads(0, 15, g);
+    }
+    // Clicks `button` with `fault` in place; the error box names the file, and
+    // its text is returned.
+    static std::string ClickFailing(TButton* button, const Fault& fault) {
+        if (fault.bytes == kNotCreated) {
+            std::filesystem::remove(fault.file); // the run before wrote it
+            std::filesystem::create_directory(fault.file);
+        } else {
+            SetWriteFaultForTesting(fault.file, fault.bytes, ENOSPC);
+        }
+        button->Click();
         SetWriteFaultForTesting("", -1, 0);
+        std::filesystem::remove_all(fault.file);
         const BoxRecord box = Headless().Take();
         EXPECT_EQ(box.kind, BoxRecord::Error) << box.text;
-        EXPECT_NE(box.text.find(file), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find(fault.file), std::string::npos) << box.text;
+        return box.text;
     }
     // What the user sees of "Momento X" at the centre node.
-    std::string ReadOutOfMomentoX() {
+    static std::string ReadOutOfMomentoX() {
         Form1->txtValor->SetText("old");
         Form1->cmbVariavel->UserSelect(kMomentoX);
         return Form1->txtValor->Text();
@@ -51,7 +83,7 @@ class FailedRuns : public AppFixture {
         Form1->btCalcularSuperficie->Click();
     }
     // The class-45 vehicle at the centre; its effort, or "" when none is computed.
-    std::string VehicleEffort() {
+    static std::string VehicleEffort() {
         Form8->cmbComprimento->SetItemIndex(2);
         Form8->cmbForca->SetItemIndex(1);
         Form8->btClasse45->Click();
@@ -61,71 +93,128 @@ class FailedRuns : public AppFixture {
         Form1->btCalcularEsforco->Click();
         return Form1->txtEsforco->Text();
     }
+    static std::vector<std::string> LegendLabels() {
+        std::vector<std::string> out;
+        for (const TLabel* l :
+             {Form1->lblLegMin, Form1->lblLeg1, Form1->lblLeg2, Form1->lblLeg3, Form1->lblLeg4,
+              Form1->lblLeg5, Form1->lblLeg6, Form1->lblLeg7, Form1->lblLeg8, Form1->lblLeg9,
+              Form1->lblLeg10, Form1->lblLeg11, Form1->lblLeg12, Form1->lblLegMax})
+            out.push_back(l->Caption());
+        return out;
+    }
+    bool MapShown() const {
+        const auto map = rec.lists.find(lists::colour_map);
+        return map != rec.lists.end() && !Vertices(map->second).empty();
+    }
+    // The window after a run that `error` ended: no map, no legend bounds, no
+    // read-out, the memo's last line saying so; and no result to show when
+    // asked (the plate results, the surface, the vehicle's effort on it).
+    void ExpectNothingShown(const std::string& error) {
+        EXPECT_FALSE(MapShown());
+        EXPECT_TRUE(Form1->LEG.empty());
+        EXPECT_EQ(LegendLabels(), std::vector<std::string>(14, ""));
+        EXPECT_EQ(Form1->txtValor->Text(), "");
+        EXPECT_EQ(Form1->txtEsforco->Text(), "");
+        ASSERT_GT(Form1->Memo->Lines().Count(), 0);
+        EXPECT_EQ(Form1->Memo->Lines().Items().back(),
+                  "Processamento interrompido por erro: " + error);
+
+        Form1->cmbVariavel->UserSelect(0);
+        EXPECT_EQ(Form1->txtValor->Text(), ""); // the deflection
+        EXPECT_EQ(ReadOutOfMomentoX(), "");
+        EXPECT_FALSE(Form1->surface_exists());
+        EXPECT_TRUE(Form1->results.RES.empty());
+        EXPECT_EQ(VehicleEffort(), "");
+    }
+    // The map, its legend and the memo of a run that ended well.
+    void ExpectRunShown(const std::string& last_line) {
+        EXPECT_TRUE(MapShown());
+        EXPECT_NE(Form1->lblLegMax->Caption(), "");
+        ASSERT_GT(Form1->Memo->Lines().Count(), 0);
+        EXPECT_EQ(Form1->Memo->Lines().Items().back().rfind(last_line, 0), 0u)
+            << Form1->Memo->Lines().Items().back();
+    }
 };
 
-// The nodal file fails before the moments are computed, the strain and force
-// files while they are: no result of that run is shown, and the next run on
-// a disk with room shows all of them.
-TEST_F(FailedRuns, PlateRunWhoseResultFileFailsShowsNoResults) {
-    Form1->btCalcularPlaca->Click();
-    const std::string moment = ReadOutOfMomentoX();
-    ASSERT_EQ(moment, FloatToStr(Form1->results.VMT[3 * size_t(centre)]));
-    ASSERT_NE(moment, "0");
+// The solver's report and the three result files, each failing when it is
+// created and part-way: the plate run with the load doubled shows neither its
+// own moments nor those of the run before, and the next run with room shows
+// its own.
+TEST_F(FailedRuns, PlateRunThatFailsShowsNoResultsOfItOrOfTheRunBefore) {
+    RunPlate();
+    const std::string single = ReadOutOfMomentoX();
+    ASSERT_EQ(single, FloatToStr(Form1->results.VMT[3 * size_t(centre)]));
+    ASSERT_NE(single, "0");
+    SetLoad("-2");
+    RunPlate();
+    const std::string doubled = ReadOutOfMomentoX();
+    ASSERT_NE(doubled, single);
 
-    for (const char* file : {"Parâmetros Nodais.txt", "Deformações.txt", "Esforços.txt"}) {
-        SCOPED_TRACE(file);
-        RunPlateFailing(file, 600);
-        EXPECT_EQ(ReadOutOfMomentoX(), "");
-        Form1->cmbVariavel->UserSelect(0);
-        EXPECT_EQ(Form1->txtValor->Text(), ""); // the deflection neither
-        EXPECT_TRUE(Form1->results.RES.empty());
+    const Fault faults[] = {
+        {kSolverReport, kNotCreated},           {kSolverReport, 50},
+        {"Parâmetros Nodais.txt", kNotCreated}, {"Parâmetros Nodais.txt", 600},
+        {"Deformações.txt", kNotCreated},       {"Deformações.txt", 600},
+        {"Esforços.txt", kNotCreated},          {"Esforços.txt", 600},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(std::string(fault.file) + " at " + std::to_string(fault.bytes));
+        SetLoad("-1");
+        RunPlate();
+        ASSERT_EQ(ReadOutOfMomentoX(), single);
+        SetLoad("-2");
+        ExpectNothingShown(ClickFailing(Form1->btCalcularPlaca, fault));
 
-        Form1->btCalcularPlaca->Click();
-        EXPECT_EQ(ReadOutOfMomentoX(), moment);
+        RunPlate();
+        EXPECT_EQ(Form1->txtValor->Text(), doubled);
+        ExpectRunShown("Esforços calculados: ");
     }
 }
 
-// A run that fails before it replaces the plate results (its solver report
-// cannot be written) leaves those of the run before, whole; but the solve has
-// already taken RES, so an influence surface in it is gone.
-TEST_F(FailedRuns, PlateRunThatFailsInTheSolveLeavesTheEarlierResultsAndNoSurface) {
-    Form1->btCalcularPlaca->Click();
-    const std::string moment = ReadOutOfMomentoX();
-    RunSurface();
-    ASSERT_TRUE(Form1->surface_exists());
-    const std::string effort = VehicleEffort();
-    ASSERT_NE(effort, "");
+// A plate solve whose report cannot be created has put only its start value
+// 0 into RES: with the stamp of the surface of the run before, that would
+// read as a surface of zeros and an effort of "0". Part-way, the solve has
+// begun and the rotations in RES are no longer 0.
+TEST_F(FailedRuns, PlateRunThatFailsInTheSolveLeavesNoSurface) {
+    for (const long long bytes : {kNotCreated, 50LL}) {
+        SCOPED_TRACE(bytes);
+        RunPlate();
+        RunSurface();
+        ASSERT_TRUE(Form1->surface_exists());
+        ASSERT_NE(VehicleEffort(), "");
 
-    RunPlateFailing("RelatórioSistema.txt", 50);
-    EXPECT_EQ(ReadOutOfMomentoX(), moment);
-    EXPECT_FALSE(Form1->surface_exists());
-    EXPECT_TRUE(Form1->results.RES.empty());
-    EXPECT_EQ(VehicleEffort(), "");
+        ExpectNothingShown(ClickFailing(Form1->btCalcularPlaca, {kSolverReport, bytes}));
+    }
 }
 
-// The influence run and the vehicle effort: a surface file or a solver report
-// that fails leaves no surface to show or to evaluate; the run after it gives
-// the same surface and effort as before.
-TEST_F(FailedRuns, InfluenceRunWhoseFileFailsLeavesNoSurface) {
+// The influence run: its surface file or the solver's report failing when it
+// is created and part-way leaves neither the surface of the run before nor the
+// plate results current; the run after it gives the same surface and effort
+// as before.
+TEST_F(FailedRuns, InfluenceRunThatFailsShowsNoSurfaceOfItOrOfTheRunBefore) {
+    RunPlate();
     RunSurface();
     ASSERT_TRUE(Form1->surface_exists());
     const TVetorE surface = Form1->results.RES;
     const std::string effort = VehicleEffort();
     ASSERT_NE(effort, "");
 
-    for (const char* file : {"Superficie de influência - Momento X.txt", "RelatórioSistema.txt"}) {
-        SCOPED_TRACE(file);
-        SetWriteFaultForTesting(file, 50, ENOSPC);
+    const Fault faults[] = {
+        {kSurfaceFile, kNotCreated},
+        {kSurfaceFile, 50},
+        {kSolverReport, kNotCreated},
+        {kSolverReport, 50},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(std::string(fault.file) + " at " + std::to_string(fault.bytes));
+        RunPlate();
         RunSurface();
-        SetWriteFaultForTesting("", -1, 0);
-        const BoxRecord box = Headless().Take();
-        EXPECT_EQ(box.kind, BoxRecord::Error) << box.text;
-        EXPECT_FALSE(Form1->surface_exists());
-        EXPECT_TRUE(Form1->results.RES.empty());
-        EXPECT_EQ(VehicleEffort(), "");
+        ASSERT_EQ(VehicleEffort(), effort);
+        ASSERT_NE(Form1->txtValor->Text(), "");
+        ExpectNothingShown(ClickFailing(Form1->btCalcularSuperficie, fault));
 
         RunSurface();
         EXPECT_EQ(Form1->results.RES, surface);
+        ExpectRunShown("Sistema de equações resolvido: ");
         EXPECT_EQ(VehicleEffort(), effort);
     }
 }
