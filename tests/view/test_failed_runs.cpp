@@ -4,12 +4,14 @@
 // the memo's last line says that the run failed and why. The run after it, on
 // a disk with room, shows everything again.
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "influence/influence_support.h"
 #include "model/carregamento.h"
+#include "model/condicoescontorno.h"
 #include "model/opcoes.h"
 #include "model/veiculotipo.h"
 #include "support/app_fixture.h"
@@ -217,6 +219,40 @@ TEST_F(FailedRuns, InfluenceRunThatFailsShowsNoSurfaceOfItOrOfTheRunBefore) {
         ExpectRunShown("Sistema de equações resolvido: ");
         EXPECT_EQ(VehicleEffort(), effort);
     }
+}
+
+// The checks before a run begins refuse it with their warning and change
+// nothing: the results, their map, legend and read-outs, and the memo stay.
+TEST_F(FailedRuns, RunsRefusedBeforeTheyBeginChangeNothing) {
+    RunPlate();
+    RunSurface();
+    const std::string effort = VehicleEffort();
+    const std::string read_out = Form1->txtValor->Text();
+    const std::vector<std::string> legend = LegendLabels();
+    const std::vector<std::string> memo = Form1->Memo->Lines().Items();
+    ASSERT_TRUE(MapShown());
+    ASSERT_NE(read_out, "");
+
+    for (TButton* button : {Form1->btCalcularPlaca, Form1->btCalcularSuperficie}) {
+        SCOPED_TRACE(button->Caption());
+        SetAvailableMemoryForTesting([]() -> uint64_t { return 1000; });
+        button->Click();
+        SetAvailableMemoryForTesting(nullptr);
+        EXPECT_EQ(Headless().Take().text,
+                  "Malha grande demais: a matriz de rigidez não cabe na memória!!!");
+        EXPECT_TRUE(MapShown());
+        EXPECT_EQ(LegendLabels(), legend);
+        EXPECT_EQ(Form1->txtValor->Text(), read_out);
+        EXPECT_EQ(Form1->txtEsforco->Text(), effort);
+        EXPECT_EQ(Form1->Memo->Lines().Items(), memo);
+        EXPECT_TRUE(Form1->surface_exists());
+    }
+    Form5->btLimpar->Click();
+    Form1->btCalcularPlaca->Click();
+    EXPECT_EQ(Headless().Take().text, "Inserir condições de contorno!!!");
+    EXPECT_EQ(Form1->Memo->Lines().Items(), memo);
+    EXPECT_EQ(VehicleEffort(), effort);
+    EXPECT_EQ(ReadOutOfMomentoX(), FloatToStr(Form1->results.VMT[3 * size_t(centre)]));
 }
 
 } // namespace
