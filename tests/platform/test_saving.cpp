@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +79,16 @@ int as_user(uid_t uid, gid_t gid, const std::vector<gid_t>& groups,
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status) == 100 ? -1 : WEXITSTATUS(status);
+}
+
+// True when this process may give files to other users and become one (root
+// outside a user namespace that maps too few ids).
+bool can_be_other_users(const std::string& probe) {
+    if (geteuid() != 0) return false;
+    std::ofstream(probe) << "";
+    const bool given = chown(probe.c_str(), 12345, 4242) == 0;
+    std::remove(probe.c_str());
+    return given && as_user(23456, 23456, {4242}, [] { return 0; }) == 0;
 }
 
 class Saving : public ::testing::Test {
@@ -222,7 +233,7 @@ TEST_F(Saving, DiskThatFillsInPlaceKeepsTheOldFile) {
 // save goes in place, and a project too large for what is left leaves the old
 // one whole; one that fits is written.
 TEST_F(Saving, SmallDiskAndAFolderThatTakesNoNewFile) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system and change user";
+    if (!can_be_other_users(path("sonda"))) GTEST_SKIP() << "needs root over other users' ids";
     const fs::path disk = dir / "disco";
     if (!small_disk(disk, "256k")) GTEST_SKIP() << "no tmpfs can be mounted here";
     const fs::path folder = disk / "projetos";
@@ -263,7 +274,7 @@ TEST_F(Saving, SmallDiskAndAFolderThatTakesNoNewFile) {
 // other names stay, whoever saves it and wherever, and only the project's own
 // file is in the folder afterwards.
 TEST_F(Saving, FileKeepsItsOwnerGroupModeAttributesAndLinks) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
+    if (!can_be_other_users(path("sonda"))) GTEST_SKIP() << "needs root over other users' ids";
     struct Case {
         const char* what;
         mode_t folder_mode;
