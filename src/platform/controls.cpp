@@ -1,7 +1,10 @@
 #include "platform/controls.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <new>
 
 #include "platform/rtl.h"
 
@@ -380,45 +383,229 @@ TImage::TImage(TWinControl* parent, std::string name)
 
 // ---------------------------------------------------------------- string grid
 
+namespace {
+
+using Byte = unsigned char;
+
+constexpr size_t kInline = sizeof(std::uintptr_t) - 1; // packed bytes a handle holds
+
+size_t varint_size(size_t v) {
+    size_t n = 1;
+    for (; v >= 0x80; v >>= 7)
+        ++n;
+    return n;
+}
+
+void put_varint(std::string& out, size_t v) {
+    for (; v >= 0x80; v >>= 7)
+        out += char(Byte(v | 0x80));
+    out += char(Byte(v));
+}
+
+size_t get_varint(const Byte*& p) {
+    size_t v = 0;
+    for (int shift = 0;; shift += 7) {
+        const Byte b = *p++;
+        v |= size_t(b & 0x7F) << shift;
+        if (!(b & 0x80)) return v;
+    }
+}
+
+// What the C library's allocator (glibc's) takes for a request of `bytes`:
+// a header word, rounded up to two words, at least four words. A large
+// request may be mapped on its own, with one more word, in whole pages (of
+// 4 KiB here).
+constexpr size_t allocated_bytes(size_t bytes) {
+    constexpr size_t word = sizeof(size_t), page = 4096;
+    const size_t chunk =
+        std::max(4 * word, (bytes + word + 2 * word - 1) / (2 * word) * (2 * word));
+    if (bytes >= (size_t(128) << 10)) return (chunk + word + page - 1) / page * page;
+    return chunk;
+}
+
+// Walks the packed cells of a row: each step gives the next non-empty cell.
+struct PackedCells {
+    const Byte* p;
+    const Byte* end;
+    size_t next_col = 0; // the first column the next cell may have
+    bool step(size_t& col, const Byte*& text, size_t& len) {
+        if (p >= end) return false;
+        col = next_col + get_varint(p);
+        len = get_varint(p);
+        text = p;
+        p += len;
+        next_col = col + 1;
+        return true;
+    }
+};
+
+// Appends a cell to packed cells whose next free column is `next_col`.
+void put_cell(std::string& out, size_t& next_col, size_t col, const char* text, size_t len) {
+    put_varint(out, col - next_col);
+    put_varint(out, len);
+    out.append(text, len);
+    next_col = col + 1;
+}
+
+} // namespace
+
+TStringGrid::PackedRow& TStringGrid::PackedRow::operator=(PackedRow&& o) noexcept {
+    if (this != &o) {
+        release();
+        bits_ = o.bits_;
+        o.bits_ = 0;
+    }
+    return *this;
+}
+
+void TStringGrid::PackedRow::release() noexcept {
+    if (bits_ != 0 && !(bits_ & 1)) std::free(reinterpret_cast<void*>(bits_));
+    bits_ = 0;
+}
+
+size_t TStringGrid::PackedRow::packed(const Byte*& data, Byte* buf) const {
+    if (bits_ == 0) {
+        data = buf;
+        return 0;
+    }
+    if (bits_ & 1) {
+        const size_t n = (bits_ >> 1) & 7;
+        for (size_t i = 0; i < n; ++i)
+            buf[i] = Byte(bits_ >> (8 * (i + 1)));
+        data = buf;
+        return n;
+    }
+    data = reinterpret_cast<const Byte*>(bits_);
+    const size_t n = get_varint(data);
+    return n;
+}
+
+// The new storage first, the old released after: a failed allocation leaves
+// the row as it was.
+void TStringGrid::PackedRow::store(const std::string& cells) {
+    std::uintptr_t bits = 0;
+    const size_t n = cells.size();
+    if (n > 0 && n <= kInline) {
+        bits = 1 | (std::uintptr_t(n) << 1);
+        for (size_t i = 0; i < n; ++i)
+            bits |= std::uintptr_t(Byte(cells[i])) << (8 * (i + 1));
+    } else if (n > kInline) {
+        std::string head;
+        put_varint(head, n);
+        auto* block = static_cast<Byte*>(std::malloc(head.size() + n));
+        if (!block) throw std::bad_alloc();
+        std::memcpy(block, head.data(), head.size());
+        std::memcpy(block + head.size(), cells.data(), n);
+        bits = reinterpret_cast<std::uintptr_t>(block);
+    }
+    release();
+    bits_ = bits;
+}
+
+std::string TStringGrid::PackedRow::get(size_t col) const {
+    Byte buf[kInline];
+    const Byte* data = nullptr;
+    const size_t n = packed(data, buf);
+    PackedCells cells{data, data + n};
+    size_t c = 0, len = 0;
+    const Byte* text = nullptr;
+    while (cells.step(c, text, len) && c <= col)
+        if (c == col) return std::string(reinterpret_cast<const char*>(text), len);
+    return {};
+}
+
+void TStringGrid::PackedRow::set(size_t col, const std::string& text) {
+    Byte buf[kInline];
+    const Byte* data = nullptr;
+    const size_t n = packed(data, buf);
+    PackedCells cells{data, data + n};
+    std::string out;
+    out.reserve(n + text.size() + 2 * varint_size(std::max(col, text.size())));
+    size_t next_col = 0, c = 0, len = 0;
+    const Byte* old = nullptr;
+    bool placed = text.empty(); // an empty text is no cell
+    while (cells.step(c, old, len)) {
+        if (!placed && c >= col) {
+            put_cell(out, next_col, col, text.data(), text.size());
+            placed = true;
+        }
+        if (c != col) put_cell(out, next_col, c, reinterpret_cast<const char*>(old), len);
+    }
+    if (!placed) put_cell(out, next_col, col, text.data(), text.size());
+    store(out);
+}
+
+void TStringGrid::PackedRow::keep_columns(size_t cols) noexcept {
+    Byte buf[kInline];
+    const Byte* data = nullptr;
+    const size_t n = packed(data, buf);
+    PackedCells cells{data, data + n};
+    size_t kept = 0, c = 0, len = 0;
+    const Byte* text = nullptr;
+    while (cells.step(c, text, len) && c < cols)
+        kept = size_t(cells.p - data);
+    if (kept == n) return;
+    if (kept == 0) {
+        release();
+    } else if (kept <= kInline) {
+        // Into the handle (from it or from a block): no allocation.
+        std::uintptr_t bits = 1 | (std::uintptr_t(kept) << 1);
+        for (size_t i = 0; i < kept; ++i)
+            bits |= std::uintptr_t(data[i]) << (8 * (i + 1));
+        release();
+        bits_ = bits;
+    } else {
+        // The block keeps its size; only its count shrinks (and may take fewer bytes).
+        auto* block = reinterpret_cast<Byte*>(bits_);
+        std::string head;
+        put_varint(head, kept);
+        std::memmove(block + head.size(), data, kept);
+        std::memcpy(block, head.data(), head.size());
+    }
+}
+
+double TStringGrid::RowArrayBytes(int64_t n) const {
+    const double rows = double(cells_.size()) + double(std::max<int64_t>(n, 0));
+    if (rows <= double(cells_.capacity())) return 0;
+    // Beyond any address space: no array of that size is ever allocated.
+    if (rows > double(INT64_MAX / 64)) return rows * double(kRowHandleBytes);
+    return double(allocated_bytes(grown_capacity(size_t(rows)) * kRowHandleBytes));
+}
+
+size_t TStringGrid::RowTextBytes(const std::vector<std::string>& texts) {
+    size_t n = 0, next_col = 0;
+    for (size_t c = 0; c < texts.size(); ++c) {
+        if (texts[c].empty()) continue;
+        n += varint_size(c - next_col) + varint_size(texts[c].size()) + texts[c].size();
+        next_col = c + 1;
+    }
+    return n <= kInline ? 0 : allocated_bytes(varint_size(n) + n);
+}
+
+// Room for `rows` rows, with half as many again as the array holds now, so
+// that a table that grows a row at a time is copied a logarithmic number of times.
+size_t TStringGrid::grown_capacity(size_t rows) const {
+    return std::max(rows, cells_.capacity() + cells_.capacity() / 2);
+}
+
 TStringGrid::TStringGrid(TWinControl* parent, std::string name)
     : TControl(parent, std::move(name)) {
     resize(rows_, cols_);
 }
 
-// The storage first, the counts after: when an allocation fails the grid keeps
-// its old shape and cells, and the error leaves with nothing changed. Cells
-// are only read against the counts, so the two must never disagree.
+// New rows are empty handles, so growing allocates only the row array; a
+// narrower grid drops the cells beyond it in place. Nothing but the array can
+// fail, and it is allocated before anything changes: a failed resize leaves
+// the grid as it was. Cells are only read against the counts.
 void TStringGrid::resize(int rows, int cols) {
-    const size_t old_rows = cells_.size(), new_rows = size_t(rows);
-    const size_t new_cols = size_t(cols);
-    if (new_rows > old_rows) {
-        cells_.reserve(new_rows);
-        try {
-            while (cells_.size() < new_rows)
-                cells_.emplace_back(new_cols);
-        } catch (...) {
-            cells_.resize(old_rows); // shrinking frees and cannot fail
-            throw;
-        }
-    }
-    // Rows that stay take the new width; a failure puts back the old one.
-    const size_t kept = std::min(old_rows, new_rows);
-    if (new_cols > size_t(cols_)) {
-        size_t r = 0;
-        try {
-            for (; r < kept; ++r)
-                cells_[r].resize(new_cols);
-        } catch (...) {
-            for (size_t i = 0; i < r; ++i)
-                cells_[i].resize(size_t(cols_));
-            if (new_rows > old_rows) cells_.resize(old_rows);
-            throw;
-        }
-    } else {
-        for (size_t r = 0; r < kept; ++r)
-            cells_[r].resize(new_cols);
-    }
-    if (new_rows < old_rows) cells_.resize(new_rows);
+    const size_t new_rows = size_t(rows);
+    if (new_rows > cells_.capacity()) cells_.reserve(grown_capacity(new_rows));
+    cells_.resize(new_rows);
+    // An array far larger than its rows (a large table emptied) gives its memory back.
+    if (cells_.capacity() / 4 > cells_.size()) cells_.shrink_to_fit();
+    if (cols < cols_)
+        for (PackedRow& r : cells_)
+            r.keep_columns(size_t(cols));
     rows_ = rows;
     cols_ = cols;
     if (row_ >= rows_) row_ = std::max(rows_ - 1, 0);
@@ -453,15 +640,14 @@ void TStringGrid::SetDefaultRowHeight(int h) {
     Changed(Prop::Grid);
 }
 
-const std::string& TStringGrid::Cells(int col, int row) const {
-    static const std::string empty;
-    if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return empty;
-    return cells_[size_t(row)][size_t(col)];
+std::string TStringGrid::Cells(int col, int row) const {
+    if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return {};
+    return cells_[size_t(row)].get(size_t(col));
 }
 
 void TStringGrid::SetCells(int col, int row, const std::string& s) {
     if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return;
-    cells_[size_t(row)][size_t(col)] = s;
+    cells_[size_t(row)].set(size_t(col), s);
     last_cell_ = {col, row};
     Changed(Prop::Cell);
 }

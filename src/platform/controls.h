@@ -536,6 +536,12 @@ class TImage : public TControl {
 // A string grid. Cells are addressed column first, Cells(col, row), as on the
 // desktop toolkit. Growing RowCount or ColCount adds empty cells; shrinking
 // drops them.
+//
+// A row holds only its non-empty cells, packed: a row of empty cells is one
+// pointer-sized handle and no allocation, a row whose texts are short sits
+// inside its handle, and any other row is one heap block with its texts one
+// after the other. So a table read from a file takes a small multiple of the
+// file's bytes, however its rows are shaped.
 class TStringGrid : public TControl {
   public:
     TStringGrid(TWinControl* parent, std::string name);
@@ -555,7 +561,9 @@ class TStringGrid : public TControl {
     void SetDefaultRowHeight(int h);
 
     // Out-of-range reads give an empty text; out-of-range writes are ignored.
-    const std::string& Cells(int col, int row) const;
+    // A text that cannot be stored raises std::bad_alloc and leaves the row as
+    // it was.
+    std::string Cells(int col, int row) const;
     void SetCells(int col, int row, const std::string& s);
 
     // The selected row (whole rows are selected).
@@ -569,13 +577,54 @@ class TStringGrid : public TControl {
     // The cell that the last Prop::Cell change was about.
     std::pair<int, int> LastCell() const { return last_cell_; }
 
+    // Memory, in bytes as the C library's allocator counts them (its
+    // bookkeeping included), that `n` more rows add to the row array: the
+    // new array, allocated beside the old one when it is full; 0 when the
+    // rows fit in the array as it is.
+    double RowArrayBytes(int64_t n) const;
+    // Memory that one row holding `texts` in columns 0, 1, ... takes beyond
+    // its place in the row array (0 when its texts fit in the handle).
+    static size_t RowTextBytes(const std::vector<std::string>& texts);
+    // The handle of a row in the row array.
+    static constexpr size_t kRowHandleBytes = sizeof(std::uintptr_t);
+
   private:
+    // The non-empty cells of a row, in column order, each as the columns it
+    // skips, its length (both as base-128 varints) and its bytes. Up to
+    // sizeof(uintptr_t) - 1 such bytes sit in the handle itself (bit 0 set,
+    // their count in bits 1 to 3); more go to a heap block that starts with
+    // their count. No cell at all: the handle is 0.
+    class PackedRow {
+      public:
+        PackedRow() = default;
+        PackedRow(PackedRow&& o) noexcept : bits_(o.bits_) { o.bits_ = 0; }
+        PackedRow& operator=(PackedRow&& o) noexcept;
+        PackedRow(const PackedRow&) = delete;
+        PackedRow& operator=(const PackedRow&) = delete;
+        ~PackedRow() { release(); }
+        std::string get(size_t col) const;
+        // Strong guarantee: a failed allocation leaves the row as it was.
+        void set(size_t col, const std::string& text);
+        // Drops the cells from column `cols` on, in place (never allocates).
+        void keep_columns(size_t cols) noexcept;
+
+      private:
+        std::uintptr_t bits_ = 0;
+        void release() noexcept;
+        // The packed cells: their bytes (copied to `buf` when they sit in
+        // the handle) and their count.
+        size_t packed(const unsigned char*& data, unsigned char* buf) const;
+        void store(const std::string& packed);
+    };
+    static_assert(sizeof(PackedRow) == kRowHandleBytes);
+
     int cols_ = 5, rows_ = 5, fixed_rows_ = 1, fixed_cols_ = 1;
     int col_width_ = 64, row_height_ = 24;
     int row_ = 1;
-    std::vector<std::vector<std::string>> cells_; // [row][col]
+    std::vector<PackedRow> cells_; // [row]
     std::pair<int, int> last_cell_{0, 0};
     void resize(int rows, int cols);
+    size_t grown_capacity(size_t rows) const;
 };
 
 // The OpenGL drawing control. Its GL work happens in the handlers; the backend

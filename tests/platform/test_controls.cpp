@@ -3,13 +3,16 @@
 // controls the windows rely on.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/controls.h"
 #include "platform/rtl.h"
 #include "support/address_space.h"
+#include "support/heap.h"
 
 namespace {
 
@@ -131,17 +134,24 @@ TEST_F(Controls, GridCellsAreColumnFirstAndFollowTheShape) {
     EXPECT_EQ(log, std::vector<std::string>{"grid"});
 }
 
-// A shape whose storage cannot be had leaves the grid as it was, so that its
-// counts never promise cells it does not hold: more rows than fit (the row
-// array itself, or the rows' cells after the array), and wider rows.
+// A shape or a text whose storage cannot be had leaves the grid as it was, so
+// that its counts never promise cells it does not hold: more rows than the row
+// array can take, and a text longer than the memory left. A wider grid takes
+// no storage at all: its new cells are empty, and empty cells are not held.
 TEST_F(Controls, GridThatCannotGrowKeepsItsShapeAndCells) {
     if (!allocation_failure_throws) GTEST_SKIP() << "no std::bad_alloc under the address sanitizer";
     auto* grid = form.Create<TStringGrid>("Grid", 0, 0, 1, 1);
+    const std::string huge(80u << 20, 'x');
     struct Case {
-        bool rows; // else the column count
-        int count;
-    } cases[] = {{true, 1'000'000'000}, {true, 1'000'000}, {false, 1'000'000}};
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"a billion rows", [&] { grid->SetRowCount(1'000'000'000); }},
+        {"a hundred million rows", [&] { grid->SetRowCount(100'000'000); }},
+        {"a text of 80 MiB", [&] { grid->SetCells(3, 19'999, huge); }},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         grid->SetColCount(4);
         grid->SetRowCount(20'000);
         grid->SetCells(3, 19'999, "last");
@@ -149,12 +159,10 @@ TEST_F(Controls, GridThatCannotGrowKeepsItsShapeAndCells) {
         grid->SetRow(7);
         {
             AddressSpaceCap cap(64ull << 20);
-            EXPECT_THROW(c.rows ? grid->SetRowCount(c.count) : grid->SetColCount(c.count),
-                         std::bad_alloc)
-                << c.rows << " " << c.count;
+            EXPECT_THROW(c.change(), std::bad_alloc);
         }
-        EXPECT_EQ(grid->ColCount(), 4) << c.rows << " " << c.count;
-        EXPECT_EQ(grid->RowCount(), 20'000) << c.rows << " " << c.count;
+        EXPECT_EQ(grid->ColCount(), 4);
+        EXPECT_EQ(grid->RowCount(), 20'000);
         EXPECT_EQ(grid->Cells(3, 19'999), "last");
         EXPECT_EQ(grid->Cells(0, 1), "first");
         EXPECT_EQ(grid->Row(), 7);
@@ -163,6 +171,122 @@ TEST_F(Controls, GridThatCannotGrowKeepsItsShapeAndCells) {
         grid->SetRowCount(20'001);
         EXPECT_EQ(grid->Cells(3, 20'000), "");
     }
+    {
+        AddressSpaceCap cap(64ull << 20);
+        grid->SetColCount(1'000'000);
+    }
+    EXPECT_EQ(grid->Cells(3, 19'999), "again");
+    grid->SetCells(999'999, 20'000, "far");
+    EXPECT_EQ(grid->Cells(999'999, 20'000), "far");
+}
+
+// The packed rows against a plain table: texts of every length around the
+// limits of the packing (in the handle or in a block, lengths of one byte and
+// of more, zero and high bytes), columns skipped by more than 127, written,
+// overwritten, emptied, and cut by narrower and shorter shapes, in a random
+// order.
+TEST_F(Controls, GridCellsMatchAPlainTableWhateverIsWritten) {
+    auto* grid = form.Create<TStringGrid>("Grid", 0, 0, 1, 1);
+    std::vector<std::string> texts = {"", "", std::string("\0\xff", 2), "*", " a "};
+    for (size_t n : {0, 1, 2, 5, 6, 7, 8, 15, 16, 127, 128, 129, 300, 16'400})
+        for (char first : {'a', 'q'})
+            texts.push_back(first + std::string(n, char('a' + n % 26)).substr(0, n ? n - 1 : 0));
+    std::mt19937 random(2024);
+    const auto pick = [&](size_t n) { return int(random() % n); };
+    int rows = 3, cols = 5;
+    grid->SetColCount(cols);
+    grid->SetRowCount(rows);
+    std::vector<std::vector<std::string>> plain(size_t(rows), std::vector<std::string>(5));
+    for (int step = 0; step < 2000; ++step) {
+        const int what = pick(24);
+        if (what == 0) {
+            cols = pick(200);
+            grid->SetColCount(cols);
+            for (auto& row : plain)
+                row.resize(size_t(cols));
+        } else if (what == 1) {
+            rows = pick(7);
+            grid->SetRowCount(rows);
+            plain.resize(size_t(rows), std::vector<std::string>(size_t(cols)));
+        } else if (rows > 0 && cols > 0) {
+            const int c = pick(size_t(cols)), r = pick(size_t(rows));
+            const std::string& text = texts[size_t(pick(texts.size()))];
+            grid->SetCells(c, r, text);
+            plain[size_t(r)][size_t(c)] = text;
+        }
+        ASSERT_EQ(grid->RowCount(), rows);
+        ASSERT_EQ(grid->ColCount(), cols);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                ASSERT_EQ(grid->Cells(c, r), plain[size_t(r)][size_t(c)])
+                    << "step " << step << ", cell " << c << ", " << r;
+    }
+}
+
+// What a grid allocates, as the C library counts it, is what RowArrayBytes and
+// RowTextBytes say: rows of empty cells take their handle in the row array and
+// nothing more, short texts sit in the handle, any other row takes one block
+// of its packed texts. A change of the allocator's sizes or of the packing
+// that the estimates do not follow fails here.
+TEST_F(Controls, GridRowsTakeWhatTheEstimatesSay) {
+    if (!heap_is_measured) GTEST_SKIP() << "the address sanitizer's allocator is not measured";
+    auto* grid = form.Create<TStringGrid>("Grid", 0, 0, 1, 1);
+    grid->SetColCount(200);
+    grid->SetRowCount(2);
+    constexpr int n = 20'000;
+    const double page = 4096, small = 64; // an array may take a page more; the old one of 2 rows
+    // The row array, from 2 rows to n, then one more row (half as many again).
+    const double array = grid->RowArrayBytes(n - 2);
+    double before = heap_in_use();
+    grid->SetRowCount(n);
+    const double first = heap_in_use() - before;
+    EXPECT_LE(first, array);
+    EXPECT_GE(first + small + page, array);
+    EXPECT_EQ(grid->RowArrayBytes(0), 0);
+    const double grown = grid->RowArrayBytes(1);
+    EXPECT_GE(grown, 1.5 * n * TStringGrid::kRowHandleBytes);
+    before = heap_in_use();
+    grid->SetRowCount(n + 1);
+    const double second = heap_in_use() - before + first; // the new array, less the 2-row one
+    EXPECT_LE(second, grown);
+    EXPECT_GE(second + small + page, grown);
+
+    auto texts_at = [](std::vector<std::pair<int, std::string>> cells) {
+        std::vector<std::string> texts;
+        for (const auto& [c, text] : cells) {
+            texts.resize(std::max(texts.size(), size_t(c) + 1));
+            texts[size_t(c)] = text;
+        }
+        return texts;
+    };
+    std::vector<std::vector<std::string>> shapes = {
+        {},                                   // empty: nothing
+        {"abcde"},                            // 7 packed bytes: in the handle
+        {"ab", "c"},                          // 7 in two cells: in the handle
+        texts_at({{11, "x"}}),                // the last column of the slabs: in the handle
+        texts_at({{150, "x"}}),               // 150 columns skipped: two bytes, in the handle
+        {"abcdef"},                           // 8 packed bytes: a block
+        {"a", "b", "c", "d", "e", "f", "g"},  // seven one-byte cells
+        texts_at({{1, "0.2"}, {199, "-10"}}), // cells far apart
+        {std::string(300, 'x')},              // a two-byte length
+        {std::string(20'000, 'y'), "z"},
+    };
+    for (size_t length = 9; length <= 40; ++length) // every rounding of the allocator
+        shapes.push_back({std::string(length, 'w')});
+    for (const auto& texts : shapes) {
+        SCOPED_TRACE(testing::PrintToString(texts.size()) + " cells, the longest " +
+                     testing::PrintToString(texts.empty() ? 0 : texts.back().size()));
+        before = heap_in_use();
+        for (int r = 0; r < n; ++r)
+            for (size_t c = 0; c < texts.size(); ++c)
+                if (!texts[c].empty()) grid->SetCells(int(c), r, texts[c]);
+        EXPECT_NEAR(heap_in_use() - before, double(n) * double(TStringGrid::RowTextBytes(texts)),
+                    page);
+        EXPECT_EQ(grid->Cells(int(texts.size()) - 1, n - 1), texts.empty() ? "" : texts.back());
+        grid->SetColCount(0); // frees the rows' texts, in place
+        grid->SetColCount(200);
+    }
+    EXPECT_EQ(TStringGrid::RowTextBytes({"abcdef"}), 32u);
 }
 
 TEST_F(Controls, CanvasRecordsOperationsWithTheirPenBrushAndFont) {
