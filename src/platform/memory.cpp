@@ -13,6 +13,7 @@
 namespace {
 
 std::atomic<uint64_t (*)()> g_available{nullptr};
+std::atomic<uint64_t (*)()> g_limit{nullptr};
 
 constexpr uint64_t kUnknown = std::numeric_limits<uint64_t>::max();
 
@@ -74,7 +75,7 @@ uint64_t cgroup_room() {
 uint64_t system_available() {
     uint64_t bytes = mem_available();
     if (bytes == kUnknown) bytes = free_pages();
-    return std::min({bytes, address_space_room(), cgroup_room()});
+    return std::min(bytes, MemoryLimitRoom());
 }
 
 } // namespace
@@ -88,6 +89,19 @@ bool FitsInMemory(double bytes, double released) {
     return bytes <= 0.9 * (double(AvailableMemory()) + std::max(released, 0.0));
 }
 
+uint64_t MemoryLimitRoom() {
+    const auto fixed = g_limit.load();
+    return fixed ? fixed() : std::min(address_space_room(), cgroup_room());
+}
+
+bool FitsUnderMemoryLimit(double bytes) {
+    return bytes <= 0.9 * double(MemoryLimitRoom());
+}
+
 void SetAvailableMemoryForTesting(uint64_t (*available)()) {
     g_available.store(available);
+}
+
+void SetMemoryLimitForTesting(uint64_t (*room)()) {
+    g_limit.store(room);
 }

@@ -2,9 +2,9 @@
 // opened through the menu "Abrir" (which meshes it), a small model is then
 // analysed, and the first slab row is typed into the slabs window and inserted
 // (the preview, the slab checks and the mesh again). Boxes are answered and
-// dropped headless. The machine is taken to have 512 MiB left, so a mesh or
-// a table that a real machine could not hold is refused well inside the
-// fuzzer's memory limit. Run it as the README says.
+// dropped headless. The process is taken to have 512 MiB left, free and under
+// its limits, so a mesh or a table that a real machine could not hold is
+// refused well inside the fuzzer's memory limit. Run it as the README says.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::filesystem::current_path(dir);
     g_file = (dir / "projeto.txt").string();
     SetAvailableMemoryForTesting(Budget);
+    SetMemoryLimitForTesting(Budget);
     CreateTessaronForms();
     Form3->chkArquivoPlaca->SetChecked(false);
     for (TForm* f : {static_cast<TForm*>(Form2), static_cast<TForm*>(Form4),

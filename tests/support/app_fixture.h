@@ -40,6 +40,7 @@ class AppFixture : public ::testing::Test {
         Headless().Reset();
         SetDecimalSeparator('.');
         SetAvailableMemoryForTesting(nullptr);
+        SetMemoryLimitForTesting(nullptr);
         SetWriteFaultForTesting("", -1, 0);
         TForm1::solve_event_interval = std::chrono::hours(24);
         CreateTessaronForms();
@@ -51,6 +52,7 @@ class AppFixture : public ::testing::Test {
         Headless().Reset();
         SetDecimalSeparator('.');
         SetAvailableMemoryForTesting(nullptr);
+        SetMemoryLimitForTesting(nullptr);
         SetWriteFaultForTesting("", -1, 0);
         TForm1::solve_event_interval = EventPacer::default_interval;
         if (!temp_dir_.empty()) {
