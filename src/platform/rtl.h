@@ -107,6 +107,11 @@ class TextFile {
     void WriteLn(const std::string& line);
     std::string ReadLn();
     bool Eof();
+    // ReadLn for a line that is never long: one of more than `max_bytes`
+    // bytes (line end aside) raises EInOutError, having read no more of it
+    // than that, so that a file that is no text (or no end of one) costs
+    // nothing.
+    std::string ReadLn(size_t max_bytes);
     // Open for reading: how many lines ReadLn can still give, counted up to
     // `limit` at most, and the bytes they take with their line ends (in
     // `bytes` when given). The read position stays.

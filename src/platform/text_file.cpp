@@ -14,19 +14,45 @@ void TextFile::Reset() {
     f_ = std::move(f);
 }
 
-std::string TextFile::ReadLn() {
-    if (!f_) throw EInOutError("File not open for input \"" + path_ + "\"");
-    if (f_->peek() == std::char_traits<char>::eof()) {
-        if (f_->bad()) throw EInOutError(io_message("Cannot read from file", path_, errno));
-        throw EInOutError("Read past end of file \"" + path_ + "\"");
+namespace {
+
+// A line is there to read: the file is open for reading and not at its end.
+void expect_line(std::fstream* f, const std::string& path) {
+    if (!f) throw EInOutError("File not open for input \"" + path + "\"");
+    if (f->peek() == std::char_traits<char>::eof()) {
+        if (f->bad()) throw EInOutError(io_message("Cannot read from file", path, errno));
+        throw EInOutError("Read past end of file \"" + path + "\"");
     }
     errno = 0;
+}
+
+// After a line was taken: the read error, if any; the CR of a CR LF goes.
+void end_line(std::fstream& f, const std::string& path, bool had_newline, std::string& line) {
+    if (f.bad()) throw EInOutError(io_message("Cannot read from file", path, errno));
+    if (had_newline && !line.empty() && line.back() == '\r') line.pop_back();
+    if (f.eof()) f.clear(std::ios::eofbit); // the next ReadLn reports the end, Eof() is true
+}
+
+} // namespace
+
+std::string TextFile::ReadLn() {
+    expect_line(f_.get(), path_);
     std::string line;
     std::getline(*f_, line);
-    const bool had_newline = !f_->eof();
-    if (f_->bad()) throw EInOutError(io_message("Cannot read from file", path_, errno));
-    if (had_newline && !line.empty() && line.back() == '\r') line.pop_back();
-    if (f_->eof()) f_->clear(std::ios::eofbit); // the next ReadLn reports the end, Eof() is true
+    end_line(*f_, path_, !f_->eof(), line);
+    return line;
+}
+
+std::string TextFile::ReadLn(size_t max_bytes) {
+    expect_line(f_.get(), path_);
+    // Room for the longest line and the CR of its line end: a line that fills
+    // it without its LF is too long.
+    std::string line(max_bytes + 1, '\0');
+    f_->getline(line.data(), std::streamsize(max_bytes + 2));
+    const bool had_newline = !f_->eof() && !f_->fail();
+    line.resize(size_t(f_->gcount()) - (had_newline ? 1 : 0));
+    end_line(*f_, path_, had_newline, line);
+    if (line.size() > max_bytes) throw EInOutError(io_message("Line too long in file", path_, 0));
     return line;
 }
 

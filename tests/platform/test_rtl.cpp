@@ -351,6 +351,50 @@ TEST_F(RtlFile, ReadsLfAndCrLfLinesAndALastLineWithoutEnd) {
     f.CloseFile();
 }
 
+// A line read with a bound is the line ReadLn gives, up to the bound (line
+// end aside); a longer one raises the error naming the file, without reading
+// it whole: /dev/zero, a line without end, fails at once.
+TEST_F(RtlFile, BoundedReadLnGivesTheLinesOfReadLnUpToItsBound) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines; // what both give before the end or the long line
+        bool too_long;                  // then a line over the bound of 4
+    };
+    const Case cases[] = {
+        {"abcd\r\nxyz", {"abcd", "xyz"}, false},
+        {"abcd\n\r\n\nx\r", {"abcd", "", "", "x\r"}, false},
+        {"ab\r\nabcde\r\n", {"ab"}, true},
+        {"abcd\r", {}, true}, // a CR without LF is no line end
+        {"abc\rd\n", {}, true},
+        {"abcde", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        put(path("in.txt"), c.text);
+        TextFile plain, bounded;
+        plain.AssignFile(path("in.txt"));
+        bounded.AssignFile(path("in.txt"));
+        plain.Reset();
+        bounded.Reset();
+        for (const std::string& line : c.lines) {
+            EXPECT_EQ(plain.ReadLn(), line);
+            EXPECT_EQ(bounded.ReadLn(4), line);
+        }
+        try {
+            bounded.ReadLn(4);
+            ADD_FAILURE() << "no error";
+        } catch (const EInOutError& e) {
+            const std::string expected =
+                c.too_long ? "Line too long in file \"" : "Read past end of file \"";
+            EXPECT_EQ(e.what(), expected + path("in.txt") + "\"");
+        }
+    }
+    TextFile zero;
+    zero.AssignFile("/dev/zero");
+    zero.Reset();
+    EXPECT_THROW(zero.ReadLn(4096), EInOutError);
+}
+
 TEST_F(RtlFile, AppendCreatesAMissingFile) {
     TextFile f;
     f.AssignFile(path("novo.txt"));
