@@ -115,31 +115,47 @@ double Frac(int64_t i, int64_t n) {
     return double(i) / double(n);
 }
 
-// Reads every data row of the table; a cell that is no number raises the
-// conversion error before anything of the mesh is built. Not strict: such a
-// row is left out instead.
-std::vector<Slab> ReadSlabs(const TStringGrid& grid, bool strict) {
-    std::vector<Slab> slabs;
-    const auto real = [&](int c, int r, double& v) {
-        if (strict) v = StrToFloat(grid.Cells(c, r));
-        return strict || TryStrToFloat(grid.Cells(c, r), v);
-    };
-    const auto whole = [&](int c, int r, int32_t& v) {
+// Reads a data row of the slab table; false when a cell is no number.
+bool TryReadSlab(const TStringGrid& grid, int r, Slab& s) {
+    const auto real = [&](int c, double& v) { return TryStrToFloat(grid.Cells(c, r), v); };
+    const auto whole = [&](int c, int32_t& v) {
         int n = 0;
-        if (strict) n = StrToInt(grid.Cells(c, r));
-        const bool ok = strict || TryStrToInt(grid.Cells(c, r), n);
+        const bool ok = TryStrToInt(grid.Cells(c, r), n);
         v = n;
         return ok;
     };
+    s.x.resize(4);
+    s.y.resize(4);
+    bool ok = true;
+    for (int k = 0; k < 4; ++k)
+        ok = real(1 + 2 * k, s.x[size_t(k)]) && real(2 + 2 * k, s.y[size_t(k)]) && ok;
+    return whole(9, s.div_x) && whole(10, s.div_y) && real(11, s.h) && ok;
+}
+
+// The conversion error of a row that TryReadSlab refused: its cells are
+// converted in their order, and the first that is no number raises it.
+void RaiseSlabError(const TStringGrid& grid, int r) {
+    for (int c = 1; c <= 8; ++c)
+        StrToFloat(grid.Cells(c, r));
+    StrToInt(grid.Cells(9, r));
+    StrToInt(grid.Cells(10, r));
+    StrToFloat(grid.Cells(11, r));
+}
+
+// Reads the data rows of the table in order. A row with a cell that is no
+// number is left out; strict, the reading stops there and `bad` is its
+// number (0 when every row converts).
+std::vector<Slab> ReadSlabs(const TStringGrid& grid, bool strict, int* bad = nullptr) {
+    std::vector<Slab> slabs;
+    if (bad) *bad = 0;
     for (int r = 1; r <= grid.RowCount() - 2; ++r) {
         Slab s;
-        s.x.resize(4);
-        s.y.resize(4);
-        bool ok = true;
-        for (int k = 0; k < 4; ++k)
-            ok = real(1 + 2 * k, r, s.x[size_t(k)]) && real(2 + 2 * k, r, s.y[size_t(k)]) && ok;
-        ok = whole(9, r, s.div_x) && whole(10, r, s.div_y) && real(11, r, s.h) && ok;
-        if (ok) slabs.push_back(s);
+        if (TryReadSlab(grid, r, s)) {
+            slabs.push_back(s);
+        } else if (strict) {
+            if (bad) *bad = r;
+            break;
+        }
     }
     return slabs;
 }
@@ -397,7 +413,12 @@ bool TForm2::slab_can_be_meshed(const std::string corners[8], int div_x, int div
 }
 
 void TForm2::GeradorMalha(TObject* Sender) {
-    Form1->CarregacmbLajes(Sender);
+    // The slabs are read up to the first row that does not convert, and the
+    // slab-name lists name the rows read, that one included: a table read
+    // from a file may hold millions of rows that are no slabs.
+    int bad = 0;
+    const std::vector<Slab> slabs = ReadSlabs(*GridLajes, true, &bad);
+    Form1->CarregacmbLajes(Sender, bad > 0 ? bad : GridLajes->RowCount() - 2);
     PlateModel& model = Form1->model;
     // A new mesh: results computed on the old one are no longer shown.
     ++model.MESHVERSION;
@@ -411,7 +432,7 @@ void TForm2::GeradorMalha(TObject* Sender) {
     TMatriz().swap(model.NOS);
     model.NNOS = 0;
     model.NELEM = 0;
-    const std::vector<Slab> slabs = ReadSlabs(*GridLajes, true);
+    if (bad > 0) RaiseSlabError(*GridLajes, bad);
     const int order = Form1->element_nodes();
 
     const MeshCounts counts = Counts(slabs, order == quadratic_nodes);

@@ -152,7 +152,9 @@ class TForm1 : public TForm {
     void MenuItem10Click(TObject* Sender); // Form7, modal; also the show event
     void PCTipoProcessamentoChange(TObject* Sender);
     // ------------------------------------------------ slabs: CarregacmbLajes
-    void CarregacmbLajes(TObject* Sender);
+    // The slab-name lists of the materials and supports windows: the names of
+    // the first `rows` slabs of the table (all of them by default).
+    void CarregacmbLajes(TObject* Sender, int rows = INT32_MAX);
     // ------------------------------------------------ plate analysis
     // Each step reads the window input it needs once, by that window's own
     // reader, and hands numbers to the analysis library.

@@ -1,4 +1,6 @@
 // The main window's menus, the tab switch and the slab lists of the input windows.
+#include <algorithm>
+
 #include "model/Arquivo.h"
 #include "model/carregamento.h"
 #include "model/condicoescontorno.h"
@@ -62,13 +64,14 @@ void TForm1::PCTipoProcessamentoChange(TObject*) {
     }
 }
 
-void TForm1::CarregacmbLajes(TObject*) {
+void TForm1::CarregacmbLajes(TObject*, int rows) {
     TComboBox* lists[2] = {Form4 ? Form4->cmbLaje : nullptr, Form5 ? Form5->cmbLaje : nullptr};
     const TStringGrid* grid = Form2->GridLajes;
+    const int last = std::min(rows, grid->RowCount() - 2);
     for (TComboBox* list : lists) {
         if (!list) continue;
         list->Clear();
-        for (int r = 1; r <= grid->RowCount() - 2; ++r)
+        for (int r = 1; r <= last; ++r)
             list->Items().Add(grid->Cells(0, r));
         if (list->Items().Count() == 0) list->Items().Add("Nome");
         list->SetItemIndex(0);

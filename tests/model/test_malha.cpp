@@ -227,6 +227,24 @@ TEST_F(Malha, CellThatDoesNotConvertLeavesAnEmptyMeshAndNoRedraw) {
     }
 }
 
+// A table that does not convert is read up to the row that stops it, whose
+// first bad cell in column order raises the error: the slab-name lists name
+// the rows up to that one and none after it, however many the table holds
+// (a file may hold millions of rows that are no slabs).
+TEST_F(Malha, SlabListsNameTheRowsUpToTheOneThatDoesNotConvert) {
+    Put({kFirst, kSecond, kFirst, kSecond});
+    Form2->GridLajes->SetCells(10, 2, "x");
+    Form2->GridLajes->SetCells(3, 2, "5OO");
+    Form2->GridLajes->SetCells(3, 3, "7OO");
+    DispatchEvent([] { Form2->GeradorMalha(nullptr); });
+    const BoxRecord box = Headless().Take();
+    EXPECT_EQ(box.kind, BoxRecord::Error);
+    EXPECT_EQ(box.text, "\"5OO\" is an invalid float");
+    EXPECT_EQ(Form4->cmbLaje->Items().Items(), (std::vector<std::string>{"L1", "L2"}));
+    EXPECT_EQ(Form5->cmbLaje->Items().Items(), (std::vector<std::string>{"L1", "L2"}));
+    EXPECT_EQ(Form1->model.NNOS, 0);
+}
+
 // On a slab typed in metres the plain tolerance (1/DivX in model units) is
 // larger than the element: the cap keeps every grid node distinct, and
 // adjacent slabs still share their side.
