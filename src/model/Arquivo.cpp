@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "model/carregamento.h"
 #include "model/condicoescontorno.h"
@@ -67,7 +68,7 @@ std::string windows_1252(const std::string& utf8) {
 }
 
 // Blanks and control characters removed at both ends.
-std::string trim(const std::string& s) {
+std::string_view trim(std::string_view s) {
     size_t a = 0, b = s.size();
     while (a < b && static_cast<unsigned char>(s[a]) <= ' ')
         ++a;
@@ -85,22 +86,22 @@ std::string row_line(const TStringGrid& grid, int row) {
     return line;
 }
 
-// Splits a row line into n cells. Each cell but the last is what lies between
-// the next "*" and the one after it (empty when no "*" follows); the last cell
-// is everything after its "*". A line without enough "*" thus gives empty
-// cells, and a "*" inside a cell text shifts the cells after it.
-std::vector<std::string> split_row(std::string s, int n) {
-    std::vector<std::string> cells;
+// Splits a row line into n cells, and hands each cell that is not empty to
+// `cell` (column, text). Each cell but the last is what lies between the next
+// "*" and the one after it (empty when no "*" follows); the last cell is
+// everything after its "*". A line without enough "*" thus gives empty cells,
+// and a "*" inside a cell text shifts the cells after it.
+template <class Cell> void split_row(std::string_view s, int n, Cell&& cell) {
     for (int c = 0; c < n; ++c) {
-        if (const size_t star = s.find('*'); star != std::string::npos) s.erase(0, star + 1);
-        if (c + 1 < n) {
-            const size_t next = s.find('*');
-            cells.push_back(trim(next == std::string::npos ? std::string() : s.substr(0, next)));
-        } else {
-            cells.push_back(trim(s));
-        }
+        const size_t star = s.find('*');
+        if (star == s.npos) break; // no "*" left: only the last cell, the rest of the line
+        s.remove_prefix(star + 1);
+        if (c + 1 == n) break;
+        const size_t next = s.find('*');
+        if (next == s.npos) break;
+        if (const std::string_view text = trim(s.substr(0, next)); !text.empty()) cell(c, text);
     }
-    return cells;
+    if (const std::string_view last = trim(s); n > 0 && !last.empty()) cell(n - 1, last);
 }
 
 // The project replaces the old file only once all of it is written: a disk
@@ -145,12 +146,26 @@ void follow_up(int block, TObject* Sender) {
 constexpr const char* kTableTooLarge =
     "Arquivo grande demais: as linhas da tabela não cabem na memória!!!";
 
-// True when `rows` rows read from `text_bytes` bytes of the file fit in memory:
-// each is held twice while it is read (the list of rows, then the table's
-// copy), and the texts count three times their bytes, the most that texts
-// stored apart from their cells take with the allocator's rounding.
-bool table_fits(const TStringGrid& grid, int64_t rows, int64_t text_bytes) {
-    return FitsInMemory(2 * rows_bytes(grid, rows, 3 * double(text_bytes)));
+// The longest line the reader takes outside the tables (the first line, the
+// order, the titles, the counts and the saved header rows). The program writes
+// at most some 220 bytes there (the slab header of twelve cells); 4 KiB leaves
+// room for any edit by hand, and a file that is no project (a binary file,
+// /dev/zero) is refused after that many bytes instead of being read whole.
+constexpr size_t kMaxLine = 4096;
+
+// True when `rows` rows read from `bytes` bytes of row lines fit under the
+// process's memory limits. They take a small multiple of the bytes read
+// (lines_bytes), so only a limit set on the process can refuse them; the
+// machine's free memory, which changes under the program, is not asked.
+bool table_fits(const TStringGrid& grid, int64_t rows, int64_t bytes) {
+    return FitsUnderMemoryLimit(lines_bytes(grid, rows, bytes));
+}
+
+// A row line into a row of the table, which is empty: only the non-empty
+// cells are written.
+void read_row(TStringGrid& grid, int row, const std::string& line) {
+    split_row(line, grid.ColCount(),
+              [&](int c, std::string_view text) { grid.SetCells(c, row, std::string(text)); });
 }
 
 bool is_project_without_file(const std::string& caption) {
@@ -187,44 +202,37 @@ void ABRIR(TObject* Sender) {
     TextFile f;
     f.AssignFile(path);
     f.Reset();
-    f.ReadLn();
-    const std::string order = f.ReadLn();
+    f.ReadLn(kMaxLine);
+    const std::string order = f.ReadLn(kMaxLine);
     if (order == "1") Form3->rbtLIF->SetChecked(true);
     if (order == "2") Form3->rbtQIF->SetChecked(true);
 
     const auto all = blocks();
     for (size_t b = 0; b < all.size(); ++b) {
         TStringGrid& grid = *all[b].grid;
-        f.ReadLn();
-        const std::string count_text = trim(f.ReadLn());
+        f.ReadLn(kMaxLine);
+        const std::string count_text(trim(f.ReadLn(kMaxLine)));
         const int rows = StrToInt(count_text);
         if (rows < 2) {
             // A table always keeps its header and trailing blank rows.
             Application->ShowException("\"" + count_text + "\" is an invalid row count");
             return;
         }
-        f.ReadLn(); // the saved header row: row 0 keeps the window's header texts
-        // The rows are read before the table changes, up to the end of the
-        // file at most: a wild count costs no memory beyond the file, and a
-        // file cut short inside this table keeps the rows it holds. A row of
-        // cells takes some hundred times its line: the rows the file holds
-        // are counted first, and a table that would not fit in memory is
-        // refused before it is read.
-        int64_t text_bytes = 0;
-        const int64_t held = f.LinesAhead(rows - 2, &text_bytes);
-        if (!table_fits(grid, held, text_bytes)) {
+        f.ReadLn(kMaxLine); // the saved header row: row 0 keeps the window's header texts
+        // The rows go straight into the table, up to the end of the file at
+        // most: the lines the file still holds are counted first, so a wild
+        // count costs nothing, the table is sized once, and a table that
+        // would not fit under the memory limits is refused before it is read.
+        // A file cut short inside this table keeps the rows it holds.
+        int64_t bytes = 0;
+        const int read = int(f.LinesAhead(rows - 2, &bytes));
+        if (!table_fits(grid, read, bytes)) {
             MessageDlg(kTableTooLarge, mtWarning, mbOK | mbCancel, 0);
             return;
         }
-        std::vector<std::vector<std::string>> data;
-        data.reserve(size_t(held));
-        for (int r = 1; r <= rows - 2 && !f.Eof(); ++r)
-            data.push_back(split_row(f.ReadLn(), grid.ColCount()));
-        const int read = int(data.size());
         grid.SetRowCount(read + 2);
         for (int r = 1; r <= read; ++r)
-            for (int c = 0; c < grid.ColCount(); ++c)
-                grid.SetCells(c, r, data[size_t(r - 1)][size_t(c)]);
+            read_row(grid, r, f.ReadLn());
         grid.SetFixedRows(1);
         // The rows kept are meshed and drawn like a table read in full.
         follow_up(int(b), Sender);

@@ -9,31 +9,35 @@
 
 namespace {
 
-constexpr double kBlock = 16; // the allocator's bookkeeping per allocation
+// The longest number column 0 takes: an int as IntToStr writes it.
+const std::string kLongestNumber = "-2147483648";
 
-// Bytes that n more rows take when each holds `values`: the texts too long to
-// sit inside a cell (longer than the 15 characters a std::string holds in
-// place) take storage of their own.
-double row_bytes(const TStringGrid& grid, int64_t n, const std::vector<std::string>& values) {
-    double text = 0;
-    for (const std::string& v : values)
-        if (v.size() > 15) text += double(v.size() + 1) + kBlock;
-    return rows_bytes(grid, n, double(n) * text);
-}
+// Heap bytes per byte of a row line, at most. A row holds its non-empty cells
+// packed (TStringGrid): per cell a byte for the columns skipped (tables have
+// fewer than 128 columns), its length, its text; up to 7 such bytes sit in
+// the row's handle, and more take a heap block of at least 32 bytes. Every
+// non-empty cell of a line costs the line its text and, with more than one
+// cell, a "*" before it, and the line ends in "\n": so a line of L bytes packs
+// to at most 1.5 L + 2 bytes, and no line of fewer than 7 bytes ("abcdef\n":
+// one cell of 6 bytes, 8 packed) needs a block. The 32 bytes of that line's
+// block are the most per byte; longer lines take some 1.5 bytes per byte.
+constexpr double kHeapPerLineByte = 32.0 / 7;
 
 } // namespace
 
-double rows_bytes(const TStringGrid& grid, int64_t n, double text_bytes) {
-    // Per row its cells; the row array is sized anew while the old one still exists.
-    const double per_row =
-        sizeof(std::vector<std::string>) + kBlock + double(grid.ColCount()) * sizeof(std::string);
-    const double rows = double(grid.RowCount()) + double(n);
-    return double(n) * per_row + rows * sizeof(std::vector<std::string>) + text_bytes;
+double rows_bytes(const TStringGrid& grid, int64_t n, const std::vector<std::string>& values) {
+    std::vector<std::string> row = {kLongestNumber};
+    row.insert(row.end(), values.begin(), values.end());
+    return grid.RowArrayBytes(n) + double(n) * double(TStringGrid::RowTextBytes(row));
+}
+
+double lines_bytes(const TStringGrid& grid, int64_t n, int64_t bytes) {
+    return grid.RowArrayBytes(n) + kHeapPerLineByte * double(bytes);
 }
 
 bool rows_fit(const TStringGrid& grid, int64_t n, const std::vector<std::string>& values) {
     // A table cannot count more rows than an int holds.
-    if (n > int64_t(INT32_MAX) - grid.RowCount() || !FitsInMemory(row_bytes(grid, n, values))) {
+    if (n > int64_t(INT32_MAX) - grid.RowCount() || !FitsInMemory(rows_bytes(grid, n, values))) {
         MessageDlg("Intervalo grande demais: as linhas não cabem na memória!!!", mtWarning,
                    mbOK | mbCancel, 0);
         return false;

@@ -9,14 +9,21 @@
 
 #include "platform/controls.h"
 
-// Bytes that n more rows of the table take, `text_bytes` of them in cell texts
-// stored apart from their cells (texts of more than 15 characters).
-double rows_bytes(const TStringGrid& grid, int64_t n, double text_bytes = 0);
+// Bytes that n more rows of the table take at most, each holding a number or
+// a name of up to 11 characters in column 0 and `values` in the columns after
+// it (as the windows insert them).
+double rows_bytes(const TStringGrid& grid, int64_t n, const std::vector<std::string>& values = {});
 
 // True when n more rows, holding `values` (the longest texts of a row), fit
 // the table: its row count stays an int and their storage fits in memory.
 // Otherwise a warning box says so and the answer is false.
 bool rows_fit(const TStringGrid& grid, int64_t n, const std::vector<std::string>& values = {});
+
+// Bytes that n more rows of the table take at most when they are read from n
+// row lines of a project file that hold `bytes` bytes together, line ends
+// included (split as split_row splits them): some 8 bytes per row and 4.6 per
+// byte of the lines, whatever their shape.
+double lines_bytes(const TStringGrid& grid, int64_t n, int64_t bytes);
 
 // Grows the table by n rows (n >= 0). The former trailing blank row becomes the
 // first new data row, whose number is returned; a new blank row ends the table.

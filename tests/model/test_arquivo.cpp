@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "../support/app_fixture.h"
+#include "model/input_tables.h"
 #include "model_helpers.h"
 #include "support/fixture_projects.h"
+#include "support/heap.h"
 
 #include "model/Arquivo.h"
 #include "view/gl_lists.h"
@@ -486,6 +488,105 @@ TEST_F(Arquivo, BrokenFilesEndInTheErrorBoxAndLeaveAUsableProjectWithoutFile) {
     }
 }
 
+// A line outside the tables longer than 4 KiB (the first line, the order, a
+// title, a count, a saved header row), or a file that is no text at all, ends
+// the open at once in the error box naming the file: the tables before it
+// stay, as after any failed open, and the project has no file. Lines of 4 KiB
+// are read as any others.
+TEST_F(Arquivo, LongLineOutsideTheTablesEndsTheOpenInTheErrorBox) {
+    BuildFullProject();
+    SaveAs("bom.txt");
+    const Snapshot good = Capture();
+    const auto lines = CrLfLines(ReadBytes("bom.txt"));
+    ASSERT_EQ(lines[8], "25"); // the materials count, after two slab rows
+    const std::string over(4097, 'a');
+    const struct Case {
+        const char* name;
+        size_t line;
+        std::string text;
+        int tables_read;
+    } cases[] = {
+        {"first line", 0, over, 0},
+        {"order", 1, std::string(4097, '1'), 0},
+        {"slabs title", 2, over, 0},
+        {"materials count with blanks", 8, "25" + std::string(4095, ' '), 1},
+        {"materials header", 9, over, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto changed = lines;
+        changed[c.line] = c.text;
+        WriteBytes("longo.txt", CrLf(changed));
+        Open("longo.txt");
+        const BoxRecord box = Headless().Take();
+        EXPECT_EQ(box.kind, BoxRecord::Error);
+        EXPECT_EQ(box.text, "Line too long in file \"longo.txt\"");
+        EXPECT_EQ(Form1->Caption(), "Novo");
+        const Snapshot now = Capture();
+        for (size_t t = 0; t < 5; ++t) {
+            if (int(t) < c.tables_read)
+                EXPECT_EQ(now.tables[t], good.tables[t]) << "table " << t;
+            else
+                EXPECT_EQ(now.row_counts[t], 2) << "table " << t;
+        }
+    }
+    auto at_bound = lines;
+    for (size_t i : {0u, 2u, 9u})
+        at_bound[i] = std::string(4096, 'a');
+    at_bound[8] = "25" + std::string(4094, ' ');
+    WriteBytes("limite.txt", CrLf(at_bound));
+    Open("limite.txt");
+    EXPECT_EQ(Capture(), good);
+    EXPECT_EQ(Form1->Caption(), "limite.txt");
+
+    Open("/dev/zero");
+    EXPECT_EQ(Headless().Take().text, "Line too long in file \"/dev/zero\"");
+    EXPECT_EQ(Form1->Caption(), "Novo");
+}
+
+// What a table read from a file takes, as the C library counts it, against
+// lines_bytes, the estimate that the reader checks against the memory limits:
+// an upper bound for row lines of any shape, and close to what the shapes that
+// take the most per byte of the file really take (a line of one byte, which
+// takes its row's handle; the shortest line whose row needs a block of its
+// own). A smaller estimate would let a file take more than the limits allow,
+// a larger one refuse files that fit.
+TEST_F(Arquivo, TableReadFromAFileTakesNoMoreThanItsEstimate) {
+    if (!heap_is_measured) GTEST_SKIP() << "the address sanitizer's allocator is not measured";
+    const std::string before_loads =
+        CrLf({kTitle1, "1", kSlabs, "2", "h", kMaterials, "2", "h", kSupports, "2", "h", kPoint});
+    constexpr int n = 30'000;
+    const struct Shape {
+        std::string line; // with its line end
+        double looseness; // the most the estimate may exceed what the rows take
+    } shapes[] = {
+        {"\n", 1.6},           // 1 byte: the row's handle, nothing more
+        {"abcde\n", 4.6},      // the longest line whose row sits in its handle
+        {"abcdef\n", 1.02},    // the shortest whose row takes a block
+        {"x\r\n", 2.8},        // a text in the last column: in the handle
+        {"*a*b*c*d\r\n", 1.4}, // a one-character text in every cell
+        {Line({"12", "-10", "0", "0"}) + "\r\n", 5.5}, // a row as the program writes it
+        {std::string(300, 'z') + "\r\n", 4.5},
+    };
+    TStringGrid* grid = Form6->GridConcentrada;
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(testing::PrintToString(shape.line));
+        std::string file = before_loads + std::to_string(n + 2) + "\r\nh\r\n";
+        for (int i = 0; i < n; ++i)
+            file += shape.line;
+        WriteBytes("cargas.txt", file);
+        Form1->Novo1->Click();
+        const double estimate = lines_bytes(*grid, n, int64_t(n * shape.line.size()));
+        const double heap = heap_in_use();
+        Open("cargas.txt");
+        ExpectError(); // read past the end of the file inside the loads
+        const double taken = heap_in_use() - heap;
+        ASSERT_EQ(grid->RowCount(), n + 2);
+        EXPECT_LE(taken, estimate + 8192); // what else the open keeps: a few boxes
+        EXPECT_LE(estimate, shape.looseness * taken);
+    }
+}
+
 // A slab count of 4 with one slab row and then the end of the file: the error
 // box, then the slab row in the table, meshed, and no blank rows beyond it.
 TEST_F(Arquivo, FileCutShortInsideATableKeepsTheRowsItHolds) {
@@ -627,10 +728,11 @@ TEST_F(Arquivo, SaveThatFailsPartWayKeepsTheSavedProject) {
     EXPECT_NE(ReadBytes("p.txt"), saved);
 }
 
-// A small file whose tables would take more memory than the machine has: each
-// row line becomes a row of cells, a hundred times its size. The table that
-// does not fit is refused with a box before it is read; the tables before it
-// stay, as for a file cut short, and the project has no file.
+// A file whose table would not fit under the process's memory limit (an
+// address-space limit, a control group's): the table is refused with a box
+// before it is read; the tables before it stay, as for a file cut short, and
+// the project has no file. The machine's free memory is not asked: a table
+// takes a small multiple of its lines' bytes, which are on the disk already.
 TEST_F(Arquivo, TableThatWouldExhaustMemoryIsRefusedBeforeItIsRead) {
     BuildFullProject();
     SaveAs("bom.txt");
@@ -638,13 +740,13 @@ TEST_F(Arquivo, TableThatWouldExhaustMemoryIsRefusedBeforeItIsRead) {
     auto lines = CrLfLines(ReadBytes("bom.txt"));
     const size_t materials_count = 8;
     ASSERT_EQ(lines[materials_count], "25");
-    // 300,000 one-character rows of materials: under a megabyte of file, some
-    // 250 MB of cells.
+    // 300,000 one-character rows of materials: under a megabyte of file, and
+    // some 2.4 MB of rows.
     lines[materials_count] = "2000000000";
     lines.resize(materials_count + 2);
     lines.insert(lines.end(), 300000, "1");
     WriteBytes("grande.txt", CrLf(lines));
-    SetAvailableMemoryForTesting([]() -> uint64_t { return uint64_t(50) << 20; });
+    SetMemoryLimitForTesting([]() -> uint64_t { return uint64_t(2) << 20; });
     Open("grande.txt");
     const BoxRecord box = Headless().Take();
     EXPECT_EQ(box.kind, BoxRecord::Message);
@@ -656,13 +758,19 @@ TEST_F(Arquivo, TableThatWouldExhaustMemoryIsRefusedBeforeItIsRead) {
         EXPECT_EQ(now.row_counts[size_t(t)], 2) << "table " << t;
     EXPECT_EQ(Form1->model.NELEM, 120);
 
-    // With the memory for it the same file reads to its end, every row kept.
-    SetAvailableMemoryForTesting([]() -> uint64_t { return uint64_t(4) << 30; });
-    Open("grande.txt");
-    ExpectError(); // read past the end of the file, as for any wild count
-    EXPECT_EQ(Form4->GridMateriais->RowCount(), 300000 + 2);
+    // Under a limit with room for it, or none, the same file reads to its end,
+    // every row kept, however little memory the machine has free.
+    SetAvailableMemoryForTesting([]() -> uint64_t { return uint64_t(1) << 20; });
+    for (uint64_t (*limit)() : {+[]() -> uint64_t { return uint64_t(64) << 20; },
+                                +[]() -> uint64_t { return UINT64_MAX; }}) {
+        SetMemoryLimitForTesting(limit);
+        Open("grande.txt");
+        ExpectError(); // read past the end of the file, as for any wild count
+        EXPECT_EQ(Form4->GridMateriais->RowCount(), 300000 + 2);
+    }
     // The good project still opens under the smaller limit.
-    SetAvailableMemoryForTesting([]() -> uint64_t { return uint64_t(50) << 20; });
+    SetAvailableMemoryForTesting(nullptr);
+    SetMemoryLimitForTesting([]() -> uint64_t { return uint64_t(2) << 20; });
     Open("bom.txt");
     EXPECT_EQ(Capture(), good);
 }
