@@ -72,6 +72,10 @@ bool remove_selected_row(TStringGrid& grid, int first_col) {
     const int s = grid.Row();
     const int last = grid.RowCount() - 1; // the trailing blank row
     if (s < grid.FixedRows() || s >= last) return false;
+    if (first_col == 0) {
+        grid.DeleteRow(s);
+        return true;
+    }
     for (int i = s; i < last; ++i)
         for (int c = first_col; c < grid.ColCount(); ++c)
             grid.SetCells(c, i, grid.Cells(c, i + 1));

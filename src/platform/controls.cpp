@@ -6,6 +6,8 @@
 #include <exception>
 #include <new>
 
+#include <malloc.h>
+
 #include "platform/rtl.h"
 
 // ---------------------------------------------------------------- dispatch
@@ -396,10 +398,12 @@ size_t varint_size(size_t v) {
     return n;
 }
 
-void put_varint(std::string& out, size_t v) {
+// Writes v at p; returns the end of what it wrote.
+Byte* put_varint(Byte* p, size_t v) {
     for (; v >= 0x80; v >>= 7)
-        out += char(Byte(v | 0x80));
-    out += char(Byte(v));
+        *p++ = Byte(v | 0x80);
+    *p++ = Byte(v);
+    return p;
 }
 
 size_t get_varint(const Byte*& p) {
@@ -439,13 +443,24 @@ struct PackedCells {
     }
 };
 
-// Appends a cell to packed cells whose next free column is `next_col`.
-void put_cell(std::string& out, size_t& next_col, size_t col, const char* text, size_t len) {
-    put_varint(out, col - next_col);
-    put_varint(out, len);
-    out.append(text, len);
-    next_col = col + 1;
+// The bytes of a packed cell at column `col` after a cell at `base` - 1.
+size_t cell_size(size_t base, size_t col, size_t len) {
+    return varint_size(col - base) + varint_size(len) + len;
 }
+
+// Writes a packed cell at p; returns the end of what it wrote.
+Byte* put_cell(Byte* p, size_t base, size_t col, const void* text, size_t len) {
+    p = put_varint(put_varint(p, col - base), len);
+    std::memcpy(p, text, len);
+    return p + len;
+}
+
+// A block's count of packed bytes at its start: the bytes it takes.
+struct BlockHead {
+    Byte bytes[sizeof(size_t) * 8 / 7 + 1];
+    size_t size;
+    explicit BlockHead(size_t n) : size(size_t(put_varint(bytes, n) - bytes)) {}
+};
 
 } // namespace
 
@@ -481,7 +496,9 @@ size_t TStringGrid::PackedRow::packed(const Byte*& data, Byte* buf) const {
 }
 
 // The new storage first, the old released after: a failed allocation leaves
-// the row as it was.
+// the row as it was. A block that a new one would be as large as is written
+// over in place (a row filled cell by cell allocates once or twice), so that
+// a row's block is always the size a fresh one would have.
 void TStringGrid::PackedRow::store(const std::string& cells) {
     std::uintptr_t bits = 0;
     const size_t n = cells.size();
@@ -490,13 +507,18 @@ void TStringGrid::PackedRow::store(const std::string& cells) {
         for (size_t i = 0; i < n; ++i)
             bits |= std::uintptr_t(Byte(cells[i])) << (8 * (i + 1));
     } else if (n > kInline) {
-        std::string head;
-        put_varint(head, n);
-        auto* block = static_cast<Byte*>(std::malloc(head.size() + n));
-        if (!block) throw std::bad_alloc();
-        std::memcpy(block, head.data(), head.size());
-        std::memcpy(block + head.size(), cells.data(), n);
+        const BlockHead head(n);
+        const size_t bytes = head.size + n;
+        auto* block = bits_ != 0 && !(bits_ & 1) ? reinterpret_cast<Byte*>(bits_) : nullptr;
+        const size_t room = block ? malloc_usable_size(block) : 0;
+        if (bytes > room || allocated_bytes(bytes) != allocated_bytes(room)) {
+            block = static_cast<Byte*>(std::malloc(bytes));
+            if (!block) throw std::bad_alloc();
+        }
+        std::memcpy(block, head.bytes, head.size);
+        std::memcpy(block + head.size, cells.data(), n);
         bits = reinterpret_cast<std::uintptr_t>(block);
+        if (bits == bits_) return;
     }
     release();
     bits_ = bits;
@@ -514,24 +536,39 @@ std::string TStringGrid::PackedRow::get(size_t col) const {
     return {};
 }
 
+// The cells before `col` are kept as they are, and so are those after the
+// first cell beyond it, whose count of columns skipped alone changes.
 void TStringGrid::PackedRow::set(size_t col, const std::string& text) {
     Byte buf[kInline];
     const Byte* data = nullptr;
     const size_t n = packed(data, buf);
     PackedCells cells{data, data + n};
-    std::string out;
-    out.reserve(n + text.size() + 2 * varint_size(std::max(col, text.size())));
-    size_t next_col = 0, c = 0, len = 0;
-    const Byte* old = nullptr;
-    bool placed = text.empty(); // an empty text is no cell
-    while (cells.step(c, old, len)) {
-        if (!placed && c >= col) {
-            put_cell(out, next_col, col, text.data(), text.size());
-            placed = true;
+    size_t before = 0, base = 0; // bytes of the cells before col; the column after them
+    size_t rest = n;             // where the cells after the next one beyond col start
+    size_t next = 0, next_len = 0, c = 0, len = 0;
+    const Byte *next_text = nullptr, *t = nullptr;
+    bool has_next = false;
+    while (cells.step(c, t, len)) {
+        if (c < col) {
+            before = size_t(cells.p - data);
+            base = c + 1;
+        } else if (c > col) {
+            has_next = true;
+            next = c, next_text = t, next_len = len;
+            rest = size_t(cells.p - data);
+            break;
         }
-        if (c != col) put_cell(out, next_col, c, reinterpret_cast<const char*>(old), len);
     }
-    if (!placed) put_cell(out, next_col, col, text.data(), text.size());
+    const size_t after = text.empty() ? base : col + 1; // the column after the new cell
+    const size_t size = before + (text.empty() ? 0 : cell_size(base, col, text.size())) +
+                        (has_next ? cell_size(after, next, next_len) : 0) + (n - rest);
+    std::string out(size, '\0');
+    Byte* p = reinterpret_cast<Byte*>(out.data());
+    std::memcpy(p, data, before);
+    p += before;
+    if (!text.empty()) p = put_cell(p, base, col, text.data(), text.size());
+    if (has_next) p = put_cell(p, after, next, next_text, next_len);
+    std::memcpy(p, data + rest, n - rest);
     store(out);
 }
 
@@ -557,10 +594,9 @@ void TStringGrid::PackedRow::keep_columns(size_t cols) noexcept {
     } else {
         // The block keeps its size; only its count shrinks (and may take fewer bytes).
         auto* block = reinterpret_cast<Byte*>(bits_);
-        std::string head;
-        put_varint(head, kept);
-        std::memmove(block + head.size(), data, kept);
-        std::memcpy(block, head.data(), head.size());
+        const BlockHead head(kept);
+        std::memmove(block + head.size, data, kept);
+        std::memcpy(block, head.bytes, head.size);
     }
 }
 
@@ -650,6 +686,15 @@ void TStringGrid::SetCells(int col, int row, const std::string& s) {
     cells_[size_t(row)].set(size_t(col), s);
     last_cell_ = {col, row};
     Changed(Prop::Cell);
+}
+
+void TStringGrid::DeleteRow(int r) {
+    if (r < 0 || r >= rows_) return;
+    // Handles move; no text is copied and nothing is allocated.
+    cells_.erase(cells_.begin() + r);
+    --rows_;
+    if (row_ >= rows_) row_ = std::max(rows_ - 1, 0);
+    Changed(Prop::Grid);
 }
 
 void TStringGrid::SetRow(int r) {

@@ -566,6 +566,10 @@ class TStringGrid : public TControl {
     std::string Cells(int col, int row) const;
     void SetCells(int col, int row, const std::string& s);
 
+    // Removes row r: the rows below it move up by one, and RowCount is one
+    // less. Out of range: nothing changes.
+    void DeleteRow(int r);
+
     // The selected row (whole rows are selected).
     int Row() const { return row_; }
     void SetRow(int r);

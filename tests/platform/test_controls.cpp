@@ -183,8 +183,8 @@ TEST_F(Controls, GridThatCannotGrowKeepsItsShapeAndCells) {
 // The packed rows against a plain table: texts of every length around the
 // limits of the packing (in the handle or in a block, lengths of one byte and
 // of more, zero and high bytes), columns skipped by more than 127, written,
-// overwritten, emptied, and cut by narrower and shorter shapes, in a random
-// order.
+// overwritten, emptied, cut by narrower and shorter shapes, and rows deleted,
+// in a random order.
 TEST_F(Controls, GridCellsMatchAPlainTableWhateverIsWritten) {
     auto* grid = form.Create<TStringGrid>("Grid", 0, 0, 1, 1);
     std::vector<std::string> texts = {"", "", std::string("\0\xff", 2), "*", " a "};
@@ -208,6 +208,13 @@ TEST_F(Controls, GridCellsMatchAPlainTableWhateverIsWritten) {
             rows = pick(7);
             grid->SetRowCount(rows);
             plain.resize(size_t(rows), std::vector<std::string>(size_t(cols)));
+        } else if (what == 2) {
+            const int r = pick(8) - 1; // out of range at times: nothing changes
+            grid->DeleteRow(r);
+            if (r >= 0 && r < rows) {
+                plain.erase(plain.begin() + r);
+                --rows;
+            }
         } else if (rows > 0 && cols > 0) {
             const int c = pick(size_t(cols)), r = pick(size_t(rows));
             const std::string& text = texts[size_t(pick(texts.size()))];
