@@ -165,6 +165,41 @@ int write_all(int fd, const char* data, size_t n, off_t at, const std::string& p
     return 0;
 }
 
+// Reads the first `size` bytes of `fd` into `out`; 0, or the error of the
+// read that failed. A file shorter than that gives what it holds.
+int read_all(int fd, size_t size, std::string& out, const std::string& path) {
+    out.assign(size, '\0');
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = sys_pread(fd, out.data() + got, size - got, off_t(got), path);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    out.resize(got);
+    return 0;
+}
+
+// Closes `fd`, which is where a network file system reports what it could not
+// write, and leaves in it a second descriptor of the same file: it keeps the
+// file's lock and the way back. 0, or the error, with `what` the step that
+// failed.
+int close_keeping_second(int& fd, const std::string& path, const char*& what) {
+    const int held = ::dup(fd);
+    if (held < 0) {
+        what = "Cannot write to file";
+        return errno;
+    }
+    const int d = fd;
+    fd = held;
+    if (sys_close(d, path) != 0) {
+        what = "Cannot close file";
+        return errno;
+    }
+    return 0;
+}
+
 // ------------------------------------------------------------ names
 
 // The file a path names, followed link by link, so that a project saved
@@ -360,14 +395,10 @@ void TextFile::Writer::close_replace() {
     if (sys_fsync(fd, temp) != 0) throw error("Cannot write to file", errno);
     if (sys_fstat(fd, &st, temp) != 0) throw error("Cannot write to file", errno);
     if (st.st_size != written) throw error("Cannot write to file", EIO);
-    // A second descriptor holds the lock until the rename, so that no other
-    // save takes the file for one left behind; closing the first is where a
-    // network file system reports what it could not write.
-    const int held = ::dup(fd);
-    if (held < 0) throw error("Cannot write to file", errno);
-    const int d = fd;
-    fd = held;
-    if (sys_close(d, temp) != 0) throw error("Cannot close file", errno);
+    // The second descriptor holds the lock until the rename, so that no other
+    // save takes the file for one left behind.
+    const char* what = nullptr;
+    if (const int err = close_keeping_second(fd, temp, what)) throw error(what, err);
     if (sys_rename(temp, target) == 0) {
         temp.clear();
         ::close(fd);
@@ -385,15 +416,8 @@ void TextFile::Writer::close_replace() {
     // folder, a file mounted on its own): the lines go in place.
     if (!existed || (err != EPERM && err != EACCES && err != EBUSY && err != EXDEV))
         throw error("Cannot write to file", err);
-    buffer.assign(size_t(written), '\0');
-    size_t got = 0;
-    while (got < buffer.size()) {
-        const ssize_t n = ::pread(fd, buffer.data() + got, buffer.size() - got, off_t(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += size_t(n);
-    }
-    if (got != buffer.size()) throw error("Cannot write to file", err);
+    if (read_all(fd, size_t(written), buffer, temp) != 0 || buffer.size() != size_t(written))
+        throw error("Cannot write to file", err);
     ::close(fd);
     fd = -1;
     ::unlink(temp.c_str());
@@ -414,19 +438,10 @@ void TextFile::Writer::open_in_place() {
 void TextFile::Writer::close_in_place() {
     struct stat st {};
     if (sys_fstat(fd, &st, target) != 0) throw error("Cannot write to file", errno);
-    const size_t old_size = size_t(st.st_size);
     // The old bytes, to put back when the write fails after it has begun.
-    std::string old(old_size, '\0');
-    for (size_t got = 0; got < old_size;) {
-        const ssize_t n = sys_pread(fd, old.data() + got, old_size - got, off_t(got), target);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw error("Cannot read from file", errno);
-        if (n == 0) {
-            old.resize(got); // cut meanwhile
-            break;
-        }
-        got += size_t(n);
-    }
+    std::string old;
+    if (const int err = read_all(fd, size_t(st.st_size), old, target))
+        throw error("Cannot read from file", err);
     const size_t size = buffer.size();
     // First the room: the new bytes past the old end. When the disk cannot
     // take them the file is cut back and nothing of it has changed.
@@ -442,22 +457,8 @@ void TextFile::Writer::close_in_place() {
     int err = write_all(fd, buffer.data(), std::min(size, old.size()), 0, target, &written);
     if (err == 0 && size < old.size() && sys_ftruncate(fd, off_t(size), target) != 0) err = errno;
     if (err == 0 && sys_fsync(fd, target) != 0) err = errno;
-    // As in a replacement: a second descriptor stays for the way back when
-    // closing the first reports what a network file system could not write.
     const char* what = "Cannot write to file";
-    if (err == 0) {
-        const int held = ::dup(fd);
-        if (held < 0) {
-            err = errno;
-        } else {
-            const int d = fd;
-            fd = held;
-            if (sys_close(d, target) != 0) {
-                err = errno;
-                what = "Cannot close file";
-            }
-        }
-    }
+    if (err == 0) err = close_keeping_second(fd, target, what);
     if (err != 0) {
         failed = true;
         const bool kept = write_all(fd, old.data(), old.size(), 0, target, nullptr) == 0 &&
