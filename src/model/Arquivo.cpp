@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "model/carregamento.h"
 #include "model/condicoescontorno.h"
@@ -194,6 +195,19 @@ void ABRIR(TObject* Sender) {
     if (TForm1::analysis_running) return;
     if (!Form1->OpenDialog1->Execute() || Form1->OpenDialog1->FileName.empty()) return;
     const std::string path = Form1->OpenDialog1->FileName;
+    // A save of this file that was stopped while it wrote the file in place
+    // left a copy of the project as it was before: said first, since the file
+    // itself may not open.
+    const std::vector<std::string> copies = CopiesLeftBySaves(path);
+    if (!copies.empty()) {
+        std::string where;
+        for (const std::string& c : copies)
+            where += "\n" + c;
+        MessageDlg("Um salvamento deste arquivo foi interrompido. O projeto como estava antes "
+                   "dele está em:" +
+                       where,
+                   mtWarning, mbOK, 0);
+    }
     NOVO(Sender);
 
     // The caption names the file only once the whole file has been read: a

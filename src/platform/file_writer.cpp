@@ -2,31 +2,47 @@
 // of our own, so that every byte's fate is known: a write that the system
 // refuses raises at once with the system's reason.
 //
-// Three ways of writing:
-//   direct    (Rewrite, Append) the path itself, as the result files are written;
-//   replace   (Replace) a new file beside the target, synced, checked and renamed
-//             over it at close; it takes the old file's owner, group, mode and
-//             extended attributes first;
-//   in place  (Replace, where a new file cannot stand for the old one: other
-//             hard links, an owner or attribute that cannot be given to a new
-//             file, a folder that takes no new file or no rename, a temporary
-//             name the folder refuses) the lines are held until close, the old
-//             bytes are read back, the room past the old end is taken first and
-//             any failure after that puts the old bytes back.
-// Either way a failed save leaves the file as it was, and the message says so.
+// Three ways of writing, chosen once when the file is opened (choose_way):
+//   direct     (Rewrite, Append, and Replace of a pipe or a device) the path
+//              itself, as the result files are written;
+//   replacing  (Replace) a new private file beside the target takes the old
+//              one's owner, group, mode, attributes and flags before any line
+//              goes into it, gets every line, is synced and renamed over the
+//              old one at close. The old file is not touched until the rename,
+//              so whatever fails before it, the old file stays as it was;
+//   in place   (Replace, only where no new file can stand for the old one:
+//              other hard links, an identity a new file cannot be given, a
+//              folder that refuses the new file or the rename) the lines are
+//              held until close. Then, under an exclusive lock on the file, a
+//              synced copy of the old bytes is kept beside the file or in the
+//              user's cache folder, the new bytes are written and synced, the
+//              file is cut to size and synced again, and the copy goes. After
+//              a failure the old bytes are written back and the file is read
+//              to say whether it holds them; when it does not, the copy stays
+//              and the error says where it is.
+// Lack of room, a quota or an I/O error never sends a save in place: on a
+// copy-on-write disk an overwrite needs room too.
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <mutex>
+#include <thread>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -35,8 +51,6 @@
 #include "platform/rtl.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // ------------------------------------------------------------ faults of the tests
 
@@ -52,12 +66,23 @@ std::atomic<bool> g_fault_set{false};
 FileCallFault g_call_fault;
 std::atomic<bool> g_call_fault_set{false};
 
-// Bytes that a file of this path may still take under the fault, or -1.
-long long fault_room(const std::string& path, long long written, int& error) {
+std::string base_name(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folder_of(const std::string& file) {
+    const size_t slash = file.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+// Bytes that a file of this name may still take under the fault, or -1.
+long long fault_room(const std::string& name, long long written, int& error) {
     if (!g_fault_set.load()) return -1;
     std::lock_guard<std::mutex> lock(g_fault_mutex);
     if (g_fault.bytes < 0) return -1;
-    if (!g_fault.name.empty() && fs::path(path).filename() != fs::path(g_fault.name)) return -1;
+    if (!g_fault.name.empty() && base_name(name) != g_fault.name) return -1;
     error = g_fault.error;
     return std::max(g_fault.bytes - written, 0LL);
 }
@@ -73,7 +98,7 @@ int call_fault(FileCall call, const std::string& path) {
     return hook ? hook(call, path) : 0;
 }
 
-// The system calls of this file, each of which a test can make fail. `path`
+// The system calls of the writers, each of which a test can make fail. `path`
 // names the file the call is about.
 #define TESSARON_FAULT(call, path)                                                                 \
     if (const int e = call_fault(call, path)) {                                                    \
@@ -81,7 +106,7 @@ int call_fault(FileCall call, const std::string& path) {
         return -1;                                                                                 \
     }
 
-int sys_open(const std::string& path, int flags, mode_t mode = 0666) {
+int sys_open(const std::string& path, int flags, mode_t mode = 0600) {
     TESSARON_FAULT(FileCall::Open, path);
     return ::open(path.c_str(), flags | O_CLOEXEC, mode);
 }
@@ -117,6 +142,10 @@ int sys_rename(const std::string& from, const std::string& to) {
     TESSARON_FAULT(FileCall::Rename, to);
     return ::rename(from.c_str(), to.c_str());
 }
+int sys_unlink(const std::string& path) {
+    TESSARON_FAULT(FileCall::Remove, path);
+    return ::unlink(path.c_str());
+}
 int sys_ftruncate(int fd, off_t size, const std::string& path) {
     TESSARON_FAULT(FileCall::Truncate, path);
     return ::ftruncate(fd, size);
@@ -133,21 +162,30 @@ int sys_fsetxattr(int fd, const char* name, const void* value, size_t n, const s
     TESSARON_FAULT(FileCall::Attributes, path);
     return ::fsetxattr(fd, name, value, n, 0);
 }
+int sys_setflags(int fd, int flags, const std::string& path) {
+    TESSARON_FAULT(FileCall::Attributes, path);
+    return ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+}
+int sys_flock(int fd, int op, const std::string& path) {
+    TESSARON_FAULT(FileCall::Lock, path);
+    return ::flock(fd, op);
+}
 
 #undef TESSARON_FAULT
 
+// ------------------------------------------------------------ bytes
+
 // Writes all of [data, data + n) at `at` (at the descriptor's position when
 // negative); 0, or the error of the write that failed. `written`, when given,
-// counts the new bytes of the file for the disk-full fault of the tests; the
-// old bytes put back after a failure go over blocks the file already has, which
-// a full disk never refuses, and pass none.
+// counts the file's new bytes against the disk-full fault of the tests, under
+// the name `fault_name`.
 int write_all(int fd, const char* data, size_t n, off_t at, const std::string& path,
-              long long* written) {
+              long long* written, const std::string& fault_name) {
     size_t done = 0;
     while (done < n) {
         size_t step = n - done;
         int fault = 0;
-        const long long room = written ? fault_room(path, *written, fault) : -1;
+        const long long room = written ? fault_room(fault_name, *written, fault) : -1;
         if (room >= 0) step = std::min<size_t>(step, size_t(room));
         ssize_t w = -1;
         if (step == 0) {
@@ -181,12 +219,19 @@ int read_all(int fd, size_t size, std::string& out, const std::string& path) {
     return 0;
 }
 
+// True when the file holds exactly `bytes`, read back from the file itself.
+bool holds(int fd, const std::string& bytes, const std::string& path) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size != off_t(bytes.size())) return false;
+    std::string now;
+    return read_all(fd, bytes.size() + 1, now, path) == 0 && now == bytes;
+}
+
 // Closes `fd`, which is where a network file system reports what it could not
-// write, and leaves in it a second descriptor of the same file: it keeps the
-// file's lock and the way back. 0, or the error, with `what` the step that
-// failed.
+// write, and leaves in it a second descriptor of the same open file, which
+// keeps the file's lock. 0, or the error, with `what` the step that failed.
 int close_keeping_second(int& fd, const std::string& path, const char*& what) {
-    const int held = ::dup(fd);
+    const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (held < 0) {
         what = "Cannot write to file";
         return errno;
@@ -200,124 +245,357 @@ int close_keeping_second(int& fd, const std::string& path, const char*& what) {
     return 0;
 }
 
+void sync_folder(const std::string& folder) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    (void)::fsync(dir);
+    ::close(dir);
+}
+
+// ------------------------------------------------------------ what a failure means
+
+// A refusal that no new file can get past: the file itself may still be
+// written where it stands. Anything else (no room, a quota, an I/O error, an
+// interrupted call, too many open files) is a failure of the save.
+bool refused(int err) {
+    switch (err) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENAMETOOLONG:
+    case EINVAL:
+    case ENOTSUP:
+    case ENOTTY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A rename that the folder or the mount will not make, though both files are
+// there: a sticky folder, a file mounted on its own, another file system.
+bool rename_refused(int err) {
+    return err == EPERM || err == EACCES || err == EBUSY || err == EXDEV;
+}
+
 // ------------------------------------------------------------ names
 
 // The file a path names, followed link by link, so that a project saved
 // through a link replaces the file and keeps the link. A link that points
 // nowhere gives the name it points at; a loop is an error (ELOOP).
 std::string final_target(const std::string& path, int& error) {
-    fs::path p = path;
+    std::string p = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p.string();
-        std::error_code ec;
-        const fs::path to = fs::read_symlink(p, ec);
-        if (ec) return p.string(); // gone meanwhile: what follows reports it
-        p = to.is_absolute() ? to : p.parent_path() / to;
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        std::string to(size_t(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(p.c_str(), to.data(), to.size());
+        if (n < 0 || size_t(n) >= to.size()) return p; // changed meanwhile: what follows reports it
+        to.resize(size_t(n));
+        p = !to.empty() && to[0] == '/' ? to : folder_of(p) + "/" + to;
     }
     error = ELOOP;
     return {};
 }
 
-std::string folder_of(const std::string& file) {
-    const std::string folder = fs::path(file).parent_path().string();
-    return folder.empty() ? "." : folder;
+uint64_t fnv1a(const std::string& s) {
+    uint64_t h = 14695981039346656037ull;
+    for (const unsigned char c : s)
+        h = (h ^ c) * 1099511628211ull;
+    return h;
 }
 
-// The hidden name beside the target that a save writes to before the rename.
-// It depends on the target's name alone, so that the next save of the same
-// file finds what a save that was stopped left behind; a name too long for the
-// folder is cut, with a hash of the whole name kept.
-std::string temp_name(const std::string& target, int attempt) {
-    const fs::path t(target);
-    const std::string name = t.filename().string();
-    const std::string suffix = ".tessaron" + (attempt ? std::to_string(attempt) : "") + ".tmp";
-    long name_max = ::pathconf(folder_of(target).c_str(), _PC_NAME_MAX);
-    if (name_max <= 0) name_max = 255;
-    std::string stem = "." + name;
-    if (stem.size() + suffix.size() > size_t(name_max)) {
-        uint64_t h = 14695981039346656037ull; // FNV-1a
-        for (const unsigned char c : name)
-            h = (h ^ c) * 1099511628211ull;
-        char hex[17];
-        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
-        const long keep = std::max(0L, name_max - long(suffix.size()) - 18);
-        stem = "." + name.substr(0, size_t(keep)) + "~" + hex;
+std::string hex16(uint64_t h) {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return hex;
+}
+
+long longest_name(const std::string& folder) {
+    const long n = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return n > 0 ? n : 255;
+}
+
+// The target's name as it starts the names of a save's own files in `folder`,
+// whose names end in `tail_size` more bytes: cut, with a hash of the whole
+// name kept, where the folder takes no name that long.
+std::string stem(const std::string& name, const std::string& folder, size_t lead,
+                 size_t tail_size) {
+    const long room = longest_name(folder) - long(lead + tail_size);
+    if (long(name.size()) <= room) return name;
+    const long keep = std::max(0L, room - 17);
+    return name.substr(0, size_t(keep)) + "~" + hex16(fnv1a(name));
+}
+
+constexpr size_t kUnique = 8;
+constexpr const char* kTempMark = ".tessaron-"; // "." stem mark unique ".tmp"
+constexpr const char* kTempEnd = ".tmp";
+constexpr const char* kCopyMark = ".tessaron-antes-"; // "." stem mark unique ".txt"
+constexpr const char* kCopyEnd = ".txt";
+
+std::string unique_letters() {
+    static std::atomic<unsigned> counter{0};
+    unsigned char raw[kUnique];
+    if (::getrandom(raw, sizeof raw, GRND_NONBLOCK) != ssize_t(sizeof raw)) {
+        const uint64_t t = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+        const uint64_t mix = t ^ (uint64_t(::getpid()) << 32) ^ counter.fetch_add(1) * 2654435761u;
+        std::memcpy(raw, &mix, sizeof raw);
     }
-    return (t.parent_path() / (stem + suffix)).string();
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string s;
+    for (const unsigned char c : raw)
+        s += letters[c % 36];
+    return s;
 }
 
-// Removes a temporary file that no save holds any more: a save locks its file
-// from creation to rename, so one that can be locked was left by a save that
-// was stopped.
-bool remove_if_left_behind(const std::string& temp) {
-    const int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool removed = false;
+// What the names of a save's own files for the target `name` in `folder`
+// begin with: `lead`, the stem, `mark`; kUnique letters and `end` follow.
+std::string own_prefix(const std::string& folder, const std::string& lead, const std::string& name,
+                       const char* mark, const char* end) {
+    const size_t tail = std::strlen(mark) + kUnique + std::strlen(end);
+    return lead + stem(name, folder, lead.size(), tail) + mark;
+}
+
+// True when `entry` is one of a save's own files: `prefix`, then kUnique
+// letters or digits, then `end`.
+bool is_own_name(const std::string& entry, const std::string& prefix, const char* end) {
+    const size_t e = std::strlen(end);
+    if (entry.size() != prefix.size() + kUnique + e || entry.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    if (entry.compare(entry.size() - e, e, end) != 0) return false;
+    return std::all_of(entry.begin() + long(prefix.size()), entry.end() - long(e),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+}
+
+// The names an earlier version of the program gave its temporary file:
+// "." name ".tessaron" digits ".tmp".
+bool is_old_temp_name(const std::string& entry, const std::string& name) {
+    const std::string lead = "." + name + ".tessaron";
+    if (entry.size() < lead.size() + 4 || entry.compare(0, lead.size(), lead) != 0) return false;
+    if (entry.compare(entry.size() - 4, 4, ".tmp") != 0) return false;
+    return std::all_of(entry.begin() + long(lead.size()), entry.end() - 4,
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::vector<std::string> entries_of(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return names;
+    while (const dirent* e = ::readdir(d))
+        names.emplace_back(e->d_name);
+    ::closedir(d);
+    return names;
+}
+
+// True when a file of a save's own, at `path`, is held by no save: a save
+// locks each of its files from creation to the end, so one that can be locked
+// was left by a save that was stopped. `fd` receives the locked descriptor.
+int open_unheld(const std::string& path, struct stat& st) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        removed = ::unlink(temp.c_str()) == 0;
+        return fd;
     ::close(fd);
-    return removed;
+    return -1;
 }
 
-// A new locked file beside the target; -1 with errno set when the folder takes
-// none.
-int create_temp(const std::string& target, std::string& temp) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        temp = temp_name(target, attempt);
-        for (int tries = 0; tries < 2; ++tries) {
-            const int fd = sys_open(temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
-            if (fd >= 0) {
-                // A file system without locks still saves; it only cannot tell
-                // a stopped save's file from one at work.
-                if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return fd;
-                ::close(fd); // taken for a stopped save's by another one, which removes it
-                break;
-            }
-            if (errno != EEXIST) return -1;
-            if (!remove_if_left_behind(temp)) break; // another save's at work: the next name
-        }
+// True when `path` still names the file open as `fd`.
+bool names_file(const std::string& path, int fd) {
+    struct stat a {
+    }, b{};
+    return ::lstat(path.c_str(), &a) == 0 && ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+// Removes the temporary files of saves of `target` that were stopped.
+void remove_left_behind(const std::string& target) {
+    const std::string folder = folder_of(target);
+    const std::string name = base_name(target);
+    const std::string prefix = own_prefix(folder, ".", name, kTempMark, kTempEnd);
+    for (const std::string& entry : entries_of(folder)) {
+        if (!is_own_name(entry, prefix, kTempEnd) && !is_old_temp_name(entry, name)) continue;
+        const std::string path = folder + "/" + entry;
+        struct stat st {};
+        const int fd = open_unheld(path, st);
+        if (fd < 0) continue;
+        if (names_file(path, fd)) (void)sys_unlink(path);
+        ::close(fd);
     }
-    temp.clear();
+}
+
+// A new file of this save's own, created private (0600) under a name no
+// other save uses, and locked before anything goes into it; -1 with errno
+// set when the folder takes none. A file that another save's clean-up took
+// for a stopped save's between its creation and its lock is given up.
+int create_own(const std::string& folder, const std::string& lead, const std::string& name,
+               const char* mark, const char* end, std::string& path) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = folder + "/" + own_prefix(folder, lead, name, mark, end) + unique_letters() + end;
+        const int fd = sys_open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            path.clear();
+            return -1;
+        }
+        // A file system without locks still saves; it only cannot tell a
+        // stopped save's file from one at work.
+        const bool locked = sys_flock(fd, LOCK_EX | LOCK_NB, path) == 0;
+        if (!locked && errno != ENOLCK && errno != EINVAL && errno != ENOTSUP) {
+            const int err = errno;
+            if (err != EWOULDBLOCK && names_file(path, fd)) (void)::unlink(path.c_str());
+            ::close(fd);
+            if (err == EWOULDBLOCK) continue; // being removed by another save
+            path.clear();
+            errno = err;
+            return -1;
+        }
+        if (names_file(path, fd)) return fd;
+        ::close(fd);
+    }
+    path.clear();
     errno = EEXIST;
     return -1;
 }
 
-// Gives the new file the owner, group, mode and extended attributes (access
-// lists among them) of the old one; false when any of them cannot be given.
-bool take_identity(int fd, const std::string& temp, const std::string& target,
-                   const struct stat& old) {
+// Removes a file of this save's own: only while its name still names the file
+// this save has open, never another's. Where the folder lets it not go, the
+// file is emptied.
+void remove_own(std::string& path, int fd) {
+    if (path.empty()) return;
+    if (fd >= 0 && names_file(path, fd) && sys_unlink(path) != 0) (void)::ftruncate(fd, 0);
+    path.clear();
+}
+
+// True when a folder lets no file go once made (chattr +a or +i): a save must
+// leave nothing of its own there.
+bool folder_keeps_names(const std::string& folder) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (dir < 0) return false;
+    int flags = 0;
+    const bool keeps =
+        ::ioctl(dir, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL));
+    ::close(dir);
+    return keeps;
+}
+
+// The folder of this program in the user's cache ($XDG_CACHE_HOME when it is
+// an absolute path, else ~/.cache), made private to the user; "" when there
+// is none the user owns.
+std::string cache_folder(bool make) {
+    std::string base;
+    if (const char* x = std::getenv("XDG_CACHE_HOME"); x && x[0] == '/') {
+        base = x;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/') {
+            const passwd* pw = ::getpwuid(::geteuid());
+            home = pw ? pw->pw_dir : nullptr;
+        }
+        if (!home || home[0] != '/') return "";
+        base = std::string(home) + "/.cache";
+    }
+    const std::string folder = base + "/tessaron";
+    if (make) {
+        (void)::mkdir(base.c_str(), 0700);
+        (void)::mkdir(folder.c_str(), 0700);
+    }
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return "";
+    if ((st.st_mode & 077) != 0 && (!make || ::chmod(folder.c_str(), 0700) != 0)) return "";
+    return folder;
+}
+
+// How the copies of a target in the cache begin: a hash of the target's full
+// path, so that copies of files of the same name in other folders differ.
+std::string cache_lead(const std::string& target) {
+    char* real = ::realpath(folder_of(target).c_str(), nullptr);
+    if (!real) return "";
+    const std::string full = std::string(real) + "/" + base_name(target);
+    std::free(real);
+    return hex16(fnv1a(full)) + "-";
+}
+
+// ------------------------------------------------------------ identity
+
+constexpr int kKeptFlags = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_NODUMP_FL |
+                           FS_NOATIME_FL | FS_NOCOMP_FL | FS_JOURNAL_DATA_FL | FS_NOTAIL_FL |
+                           FS_NOCOW_FL;
+
+int file_flags(int fd) {
+    int flags = 0;
+    return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? flags : 0;
+}
+
+// Gives the new file the owner, group, mode, extended attributes (access
+// lists among them) and the file flags of the old one; 0, or the error of
+// what could not be given.
+int take_identity(int fd, const std::string& temp, const std::string& target,
+                  const struct stat& old) {
     struct stat now {};
-    if (sys_fstat(fd, &now, temp) != 0) return false;
+    if (sys_fstat(fd, &now, temp) != 0) return errno;
     const uid_t uid = now.st_uid == old.st_uid ? uid_t(-1) : old.st_uid;
     const gid_t gid = now.st_gid == old.st_gid ? gid_t(-1) : old.st_gid;
-    if ((uid != uid_t(-1) || gid != gid_t(-1)) && sys_fchown(fd, uid, gid, temp) != 0) return false;
+    if ((uid != uid_t(-1) || gid != gid_t(-1)) && sys_fchown(fd, uid, gid, temp) != 0) return errno;
     // After the owner: a change of owner clears the set-id bits.
-    if (sys_fchmod(fd, old.st_mode & 07777, temp) != 0) return false;
+    if (sys_fchmod(fd, old.st_mode & 07777, temp) != 0) return errno;
     ssize_t size = ::listxattr(target.c_str(), nullptr, 0);
-    if (size < 0) return errno == ENOTSUP || errno == ENOSYS;
-    std::string names(size_t(size), '\0');
-    size = ::listxattr(target.c_str(), names.data(), names.size());
-    if (size < 0) return false;
-    names.resize(size_t(size));
+    if (size < 0 && errno != ENOTSUP && errno != ENOSYS) return errno;
+    std::string names(size_t(std::max<ssize_t>(size, 0)), '\0');
+    if (size > 0) {
+        size = ::listxattr(target.c_str(), names.data(), names.size());
+        if (size < 0) return errno;
+        names.resize(size_t(size));
+    }
     for (size_t at = 0; at < names.size();) {
         const char* name = names.c_str() + at;
         at += std::strlen(name) + 1;
         const ssize_t n = ::getxattr(target.c_str(), name, nullptr, 0);
-        if (n < 0) return false;
+        if (n < 0) return errno;
         std::string value(size_t(n), '\0');
         const ssize_t got = ::getxattr(target.c_str(), name, value.data(), value.size());
-        if (got < 0) return false;
-        if (sys_fsetxattr(fd, name, value.data(), size_t(got), temp) != 0) return false;
+        if (got < 0) return errno;
+        if (sys_fsetxattr(fd, name, value.data(), size_t(got), temp) != 0) return errno;
     }
-    return true;
+    // Flags last, while the file is still empty (a btrfs file takes or drops
+    // no-copy-on-write only then). Immutable and append-only files are never
+    // replaced: the rename over one is refused.
+    const int held = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int want = held >= 0 ? file_flags(held) & kKeptFlags : 0;
+    if (held >= 0) ::close(held);
+    const int have = file_flags(fd);
+    if ((have & kKeptFlags) != want && sys_setflags(fd, (have & ~kKeptFlags) | want, temp) != 0)
+        return errno;
+    return 0;
+}
+
+// The mode a file created by open() with 0666 gets here.
+mode_t created_mode() {
+    mode_t mask = 022;
+    if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+        std::fclose(f);
+    }
+    return 0666 & ~mask;
+}
+
+// Locks the file for a write in place, waiting a little for a save that holds
+// it; 0, or the error. A file system without locks is written unlocked.
+int lock_for_writing(int fd, const std::string& path) {
+    for (int tries = 0;; ++tries) {
+        if (sys_flock(fd, LOCK_EX | LOCK_NB, path) == 0) return 0;
+        if (errno == ENOLCK || errno == EINVAL || errno == ENOTSUP) return 0;
+        if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+        if (tries >= 250) return EWOULDBLOCK;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 constexpr size_t kBuffer = 1 << 16;
-constexpr const char* kKept = ". The file was left as it was.";
-constexpr const char* kNotWritten = ". No file was written.";
-constexpr const char* kLost = ". The file could not be put back as it was.";
+
+enum class Outcome { Kept, NotWritten, Lost };
 
 } // namespace
 
@@ -333,53 +611,179 @@ void SetFileCallFaultForTesting(FileCallFault fault) {
     g_call_fault = std::move(fault);
 }
 
+std::vector<std::string> CopiesLeftBySaves(const std::string& path) {
+    std::vector<std::string> copies;
+    int err = 0;
+    const std::string target = final_target(path, err);
+    if (err != 0) return copies;
+    const std::string name = base_name(target);
+    auto look = [&](const std::string& folder, const std::string& lead) {
+        const std::string prefix = own_prefix(folder, lead, name, kCopyMark, kCopyEnd);
+        for (const std::string& entry : entries_of(folder)) {
+            if (!is_own_name(entry, prefix, kCopyEnd)) continue;
+            // Held: a save at work. Empty: a copy that could not be removed was emptied.
+            struct stat st {};
+            const int fd = open_unheld(folder + "/" + entry, st);
+            if (fd < 0) continue;
+            ::close(fd);
+            if (st.st_size > 0) copies.push_back(folder + "/" + entry);
+        }
+    };
+    look(folder_of(target), ".");
+    const std::string cache = cache_folder(false);
+    const std::string lead = cache_lead(target);
+    if (!cache.empty() && !lead.empty()) look(cache, lead);
+    std::sort(copies.begin(), copies.end());
+    return copies;
+}
+
 // An open file for writing.
 struct TextFile::Writer {
-    enum Mode { Direct, Replace, InPlace };
-    Mode mode = Direct;
+    enum Way { Direct, Replacing, InPlace };
+    Way way = Direct;
     std::string path;   // as given, for the messages and the faults
-    std::string target; // Replace, InPlace: the file the path names
-    std::string temp;   // Replace: the new file beside it
-    int fd = -1;        // Direct, Replace: where the lines go; InPlace: the target
+    std::string target; // Replacing, InPlace: the file the path names
+    std::string temp;   // Replacing: the new file beside it, of this save's own
+    struct stat old {}; // Replacing, InPlace: the file as it was, when it existed
+    bool existed = false;
+    int fd = -1;        // Direct, Replacing: where the lines go; InPlace: the target
     std::string buffer; // lines not yet handed to the system (InPlace: all of them)
     long long written = 0;
     bool failed = false; // a write failed: nothing more goes out
-    bool existed = false;
 
     explicit Writer(std::string p) : path(std::move(p)) {}
 
     // A writer dropped without CloseFile (an error ended the writing): a direct
     // file gets the lines it took, as far as the disk takes them; a new file
-    // that was to replace another goes, and the old one stays.
+    // that was to replace another goes, and the old one stays; in place
+    // nothing was written yet.
     ~Writer() {
-        if (mode == Direct && fd >= 0 && !failed)
-            (void)write_all(fd, buffer.data(), buffer.size(), -1, path, &written);
+        if (way == Direct && fd >= 0 && !failed)
+            (void)write_all(fd, buffer.data(), buffer.size(), -1, path, &written, path);
+        remove_own(temp, fd);
         if (fd >= 0) ::close(fd);
-        if (!temp.empty()) ::unlink(temp.c_str());
     }
 
     // The error of a failed write, saying what became of the file.
-    EInOutError error(const char* what, int err, bool kept = true) const {
+    EInOutError error(const char* what, int err, Outcome outcome = Outcome::Kept,
+                      const std::string& copy = "") const {
         std::string msg = io_message(what, path, err);
-        if (mode != Direct) msg += !kept ? kLost : existed ? kKept : kNotWritten;
+        if (way != Direct) {
+            if (outcome == Outcome::Kept && !existed) outcome = Outcome::NotWritten;
+            switch (outcome) {
+            case Outcome::Kept:
+                msg += ". The file was left as it was.";
+                break;
+            case Outcome::NotWritten:
+                msg += ". No file was written.";
+                break;
+            case Outcome::Lost:
+                msg += ". The file could not be put back as it was.";
+                if (!copy.empty()) msg += " A copy of it as it was is in \"" + copy + "\".";
+                break;
+            }
+        }
         return EInOutError(msg);
     }
 
-    // Hands the buffer to the system (Direct, Replace).
-    void drain() {
-        const int err = write_all(fd, buffer.data(), buffer.size(), -1, path, &written);
-        buffer.clear();
-        if (err != 0) {
-            failed = true;
-            throw error("Cannot write to file", err);
+    void choose_way();
+    void open_direct(const std::string& file, int flags, const char* what);
+    void open_replacing();
+    void open_in_place();
+    // Hands the buffer to the system (Direct, Replacing).
+    void drain();
+    void close_direct();
+    void close_replacing();
+    void close_in_place();
+    int keep_copy(const std::string& bytes, std::string& copy, int& copy_fd) const;
+};
+
+// The one place where the way of a Replace is chosen.
+void TextFile::Writer::choose_way() {
+    way = Replacing;
+    int err = 0;
+    target = final_target(path, err);
+    if (err != 0) throw error("Cannot create file", err, Outcome::NotWritten);
+    if (sys_stat(target, &old) == 0) {
+        existed = true;
+    } else if (errno != ENOENT) {
+        // Whether there is a file at all is not known; none was written.
+        throw error("Cannot create file", errno, Outcome::NotWritten);
+    }
+    if (existed) {
+        if (S_ISDIR(old.st_mode)) throw error("Cannot create file", EISDIR);
+        // A file that may not be written is not replaced either.
+        if (::access(target.c_str(), W_OK) != 0) throw error("Cannot create file", errno);
+        if (!S_ISREG(old.st_mode)) {
+            // A pipe or a device is written as it is.
+            way = Direct;
+            open_direct(target, O_TRUNC, "Cannot create file");
+            return;
         }
     }
+    const std::string folder = folder_of(target);
+    const bool keeps_names = folder_keeps_names(folder);
+    if (!keeps_names) remove_left_behind(target);
+    if (!existed && keeps_names) {
+        // Nothing of a save's own could go again: a new file is written as it is.
+        way = Direct;
+        open_direct(target, O_CREAT | O_EXCL, "Cannot create file");
+        return;
+    }
+    // Other names of the same file would keep the old bytes after a rename.
+    if (existed && (old.st_nlink > 1 || keeps_names)) return open_in_place();
+    fd = create_own(folder, ".", base_name(target), kTempMark, kTempEnd, temp);
+    err = fd < 0 ? errno : 0;
+    if (err == 0) {
+        err = existed ? take_identity(fd, temp, target, old)
+                      : (sys_fchmod(fd, created_mode(), temp) == 0 ? 0 : errno);
+        if (err != 0) {
+            remove_own(temp, fd);
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (err == 0) {
+        buffer.reserve(kBuffer);
+        return;
+    }
+    if (existed && refused(err)) return open_in_place();
+    throw error("Cannot create file", err);
+}
 
-    void close_direct();
-    void close_replace();
-    void close_in_place();
-    void open_in_place();
-};
+void TextFile::Writer::open_direct(const std::string& file, int flags, const char* what) {
+    // A pipe with no reader or a device that is not ready refuses at once
+    // instead of holding the window; the writes then wait as usual.
+    fd = sys_open(file, flags | O_WRONLY | O_NONBLOCK, 0666);
+    if (fd < 0) throw EInOutError(io_message(what, path, errno));
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0) (void)::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+        // A pipe whose reader goes is an error of the write, not the end of the program.
+        static const bool ignored = (std::signal(SIGPIPE, SIG_IGN), true);
+        (void)ignored;
+    }
+    buffer.reserve(kBuffer);
+}
+
+void TextFile::Writer::open_in_place() {
+    way = InPlace;
+    // No O_CREAT: the file exists, and a sticky folder refuses O_CREAT on
+    // another user's file even where the file may be written.
+    fd = sys_open(target, O_RDWR | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) throw error("Cannot open file for writing", errno);
+}
+
+void TextFile::Writer::drain() {
+    const std::string& file = way == Replacing ? temp : path;
+    const int err = write_all(fd, buffer.data(), buffer.size(), -1, file, &written, path);
+    buffer.clear();
+    if (err != 0) {
+        failed = true;
+        throw error("Cannot write to file", err);
+    }
+}
 
 void TextFile::Writer::close_direct() {
     drain();
@@ -388,15 +792,15 @@ void TextFile::Writer::close_direct() {
     if (sys_close(d, path) != 0) throw error("Cannot close file", errno);
 }
 
-void TextFile::Writer::close_replace() {
+void TextFile::Writer::close_replacing() {
     drain();
     // All of it on the disk, and all of it there, before it counts.
     struct stat st {};
     if (sys_fsync(fd, temp) != 0) throw error("Cannot write to file", errno);
     if (sys_fstat(fd, &st, temp) != 0) throw error("Cannot write to file", errno);
     if (st.st_size != written) throw error("Cannot write to file", EIO);
-    // The second descriptor holds the lock until the rename, so that no other
-    // save takes the file for one left behind.
+    // The second descriptor holds the lock until after the rename, so that no
+    // other save takes the file for one left behind.
     const char* what = nullptr;
     if (const int err = close_keeping_second(fd, temp, what)) throw error(what, err);
     if (sys_rename(temp, target) == 0) {
@@ -404,68 +808,105 @@ void TextFile::Writer::close_replace() {
         ::close(fd);
         fd = -1;
         // The rename is done; the folder's own sync is the durability we can add.
-        const int dir = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            (void)::fsync(dir);
-            ::close(dir);
-        }
+        sync_folder(folder_of(target));
         return;
     }
     const int err = errno;
-    // A folder that lets the file be written but not replaced (a sticky
-    // folder, a file mounted on its own): the lines go in place.
-    if (!existed || (err != EPERM && err != EACCES && err != EBUSY && err != EXDEV))
-        throw error("Cannot write to file", err);
-    if (read_all(fd, size_t(written), buffer, temp) != 0 || buffer.size() != size_t(written))
-        throw error("Cannot write to file", err);
+    if (!existed || !rename_refused(err)) throw error("Cannot write to file", err);
+    // The folder took the new file but will not let it take the old one's
+    // place: its bytes go in place.
+    if (const int e = read_all(fd, size_t(written), buffer, temp))
+        throw error("Cannot read from file", e);
+    if (buffer.size() != size_t(written)) throw error("Cannot read from file", EIO);
+    remove_own(temp, fd);
     ::close(fd);
     fd = -1;
-    ::unlink(temp.c_str());
-    temp.clear();
     written = 0;
-    mode = InPlace;
     open_in_place();
     close_in_place();
 }
 
-void TextFile::Writer::open_in_place() {
-    // No O_CREAT: the file exists, and a sticky folder refuses O_CREAT on
-    // another user's file even where the file may be written.
-    fd = sys_open(target, O_RDWR);
-    if (fd < 0) throw error("Cannot open file for writing", errno);
+// Keeps `bytes` in a synced file of this save's own, beside the target or in
+// the user's cache folder; 0, or the error of the last place tried.
+int TextFile::Writer::keep_copy(const std::string& bytes, std::string& copy, int& copy_fd) const {
+    const std::string name = base_name(target);
+    const std::string beside = folder_of(target);
+    int err = EACCES;
+    for (int place = 0; place < 2; ++place) {
+        // The cache folder is made only when the file's own folder takes no copy.
+        const std::string folder =
+            place == 0 ? (folder_keeps_names(beside) ? "" : beside) : cache_folder(true);
+        const std::string lead = place == 0 ? "." : cache_lead(target);
+        if (folder.empty() || lead.empty()) continue;
+        copy_fd = create_own(folder, lead, name, kCopyMark, kCopyEnd, copy);
+        if (copy_fd < 0) {
+            err = errno;
+            continue;
+        }
+        // The copy is the file's owner's where it may be given: it holds what they saved.
+        (void)::fchown(copy_fd, old.st_uid, old.st_gid);
+        long long copied = 0;
+        err = write_all(copy_fd, bytes.data(), bytes.size(), 0, copy, &copied, copy);
+        struct stat st {};
+        if (err == 0 && sys_fsync(copy_fd, copy) != 0) err = errno;
+        if (err == 0 && sys_fstat(copy_fd, &st, copy) != 0) err = errno;
+        if (err == 0 && st.st_size != off_t(bytes.size())) err = EIO;
+        if (err == 0) {
+            sync_folder(folder);
+            return 0;
+        }
+        remove_own(copy, copy_fd);
+        ::close(copy_fd);
+        copy_fd = -1;
+    }
+    return err;
 }
 
 void TextFile::Writer::close_in_place() {
+    // One save at a time: a second one waits for this one to end.
+    if (const int err = lock_for_writing(fd, target)) throw error("Cannot lock file", err);
     struct stat st {};
-    if (sys_fstat(fd, &st, target) != 0) throw error("Cannot write to file", errno);
-    // The old bytes, to put back when the write fails after it has begun.
-    std::string old;
-    if (const int err = read_all(fd, size_t(st.st_size), old, target))
+    if (sys_fstat(fd, &st, target) != 0) throw error("Cannot read from file", errno);
+    std::string was;
+    if (const int err = read_all(fd, size_t(st.st_size), was, target))
         throw error("Cannot read from file", err);
-    const size_t size = buffer.size();
-    // First the room: the new bytes past the old end. When the disk cannot
-    // take them the file is cut back and nothing of it has changed.
-    if (size > old.size()) {
-        const int err = write_all(fd, buffer.data() + old.size(), size - old.size(),
-                                  off_t(old.size()), target, &written);
-        if (err != 0) {
-            failed = true;
-            const bool kept = sys_ftruncate(fd, off_t(old.size()), target) == 0;
-            throw error("Cannot write to file", err, kept);
-        }
-    }
-    int err = write_all(fd, buffer.data(), std::min(size, old.size()), 0, target, &written);
-    if (err == 0 && size < old.size() && sys_ftruncate(fd, off_t(size), target) != 0) err = errno;
-    if (err == 0 && sys_fsync(fd, target) != 0) err = errno;
+    std::string copy;
+    int copy_fd = -1;
+    if (const int err = keep_copy(was, copy, copy_fd))
+        throw error("Cannot keep a copy of file", err);
+    const std::string& now = buffer;
     const char* what = "Cannot write to file";
+    // First the room: the new bytes past the old end. Then the rest over the
+    // old bytes, all of it synced before the file is cut to its new size.
+    int err = 0;
+    if (now.size() > was.size())
+        err = write_all(fd, now.data() + was.size(), now.size() - was.size(), off_t(was.size()),
+                        target, &written, path);
+    if (err == 0)
+        err =
+            write_all(fd, now.data(), std::min(now.size(), was.size()), 0, target, &written, path);
+    if (err == 0 && sys_fsync(fd, target) != 0) err = errno;
+    if (err == 0 && now.size() < was.size()) {
+        if (sys_ftruncate(fd, off_t(now.size()), target) != 0 || sys_fsync(fd, target) != 0)
+            err = errno;
+    }
     if (err == 0) err = close_keeping_second(fd, target, what);
     if (err != 0) {
         failed = true;
-        const bool kept = write_all(fd, old.data(), old.size(), 0, target, nullptr) == 0 &&
-                          sys_ftruncate(fd, off_t(old.size()), target) == 0 &&
-                          sys_fsync(fd, target) == 0;
-        throw error(what, err, kept);
+        // The old bytes back, then the file itself says whether it holds them.
+        (void)write_all(fd, was.data(), was.size(), 0, target, nullptr, path);
+        (void)sys_ftruncate(fd, off_t(was.size()), target);
+        (void)sys_fsync(fd, target);
+        if (!holds(fd, was, target)) {
+            ::close(copy_fd); // the copy stays: it is the project as it was
+            throw error(what, err, Outcome::Lost, copy);
+        }
+        remove_own(copy, copy_fd);
+        ::close(copy_fd);
+        throw error(what, err);
     }
+    remove_own(copy, copy_fd);
+    ::close(copy_fd);
     ::close(fd); // all of it is synced: this close has nothing left to say
     fd = -1;
 }
@@ -480,9 +921,7 @@ TextFile::~TextFile() {
 void TextFile::open_direct(int flags, const char* what) {
     if (f_ || w_) CloseFile();
     auto w = std::make_unique<Writer>(path_);
-    w->fd = sys_open(path_, flags | O_WRONLY);
-    if (w->fd < 0) throw EInOutError(io_message(what, path_, errno));
-    w->buffer.reserve(kBuffer);
+    w->open_direct(path_, flags, what);
     w_ = std::move(w);
 }
 
@@ -497,50 +936,7 @@ void TextFile::Append() {
 void TextFile::Replace() {
     if (f_ || w_) CloseFile();
     auto w = std::make_unique<Writer>(path_);
-    w->mode = Writer::Replace;
-    int err = 0;
-    w->target = final_target(path_, err);
-    if (err != 0) throw w->error("Cannot create file", err);
-    struct stat old {};
-    if (sys_stat(w->target, &old) == 0) {
-        w->existed = true;
-    } else if (errno != ENOENT) {
-        const int stat_error = errno;
-        w->existed = true; // as far as anyone knows; it was not touched
-        throw w->error("Cannot create file", stat_error);
-    }
-    if (w->existed) {
-        if (S_ISDIR(old.st_mode)) throw w->error("Cannot create file", EISDIR);
-        // A file that may not be written is not replaced either.
-        if (::access(w->target.c_str(), W_OK) != 0) throw w->error("Cannot create file", errno);
-        if (!S_ISREG(old.st_mode)) {
-            // A device or a pipe is written as it is.
-            w->mode = Writer::Direct;
-            w->fd = sys_open(w->target, O_WRONLY | O_TRUNC);
-            if (w->fd < 0) throw EInOutError(io_message("Cannot create file", path_, errno));
-            w_ = std::move(w);
-            return;
-        }
-    }
-    // Other names of the same file would keep the old bytes after a rename.
-    if (!w->existed || old.st_nlink <= 1) {
-        w->fd = create_temp(w->target, w->temp);
-        const int create_error = errno;
-        if (w->fd >= 0 && w->existed && !take_identity(w->fd, w->temp, w->target, old)) {
-            ::close(w->fd);
-            w->fd = -1;
-            ::unlink(w->temp.c_str());
-            w->temp.clear();
-        } else if (w->fd < 0 && !w->existed) {
-            throw w->error("Cannot create file", create_error);
-        }
-    }
-    if (w->fd < 0) {
-        w->mode = Writer::InPlace;
-        w->open_in_place();
-    } else {
-        w->buffer.reserve(kBuffer);
-    }
+    w->choose_way();
     w_ = std::move(w);
 }
 
@@ -552,7 +948,7 @@ void TextFile::WriteLn(const std::string& line) {
     w.buffer.append("\r\n", 2);
     // In place, nothing goes out before close: the old bytes stay whole until
     // all of the new ones are known.
-    if (w.mode != Writer::InPlace && w.buffer.size() >= kBuffer) w.drain();
+    if (w.way != Writer::InPlace && w.buffer.size() >= kBuffer) w.drain();
 }
 
 void TextFile::close_writer() {
@@ -560,12 +956,12 @@ void TextFile::close_writer() {
     // the descriptor and removes an unfinished replacement.
     std::unique_ptr<Writer> w = std::move(w_);
     if (w->failed) throw w->error("Cannot write to file", 0);
-    switch (w->mode) {
+    switch (w->way) {
     case Writer::Direct:
         w->close_direct();
         break;
-    case Writer::Replace:
-        w->close_replace();
+    case Writer::Replacing:
+        w->close_replacing();
         break;
     case Writer::InPlace:
         w->close_in_place();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // Every error of the run-time library. The program's own code never catches
 // these: the event dispatch does (see controls.h), shows the standard error
@@ -138,6 +139,24 @@ void SetWriteFaultForTesting(const std::string& name, long long bytes, int error
 // before each call with the call's kind and the file it is about (the target,
 // or the temporary file beside it), and the call fails with the errno the hook
 // returns, unless that is 0. An empty hook lifts it.
-enum class FileCall { Open, Write, Read, Sync, Stat, Close, Rename, Truncate, Owner, Attributes };
+enum class FileCall {
+    Open,
+    Write,
+    Read,
+    Sync,
+    Stat,
+    Close,
+    Rename,
+    Truncate,
+    Owner,
+    Attributes,
+    Lock,
+    Remove
+};
 using FileCallFault = std::function<int(FileCall call, const std::string& path)>;
 void SetFileCallFaultForTesting(FileCallFault fault);
+
+// The copies of the old bytes of the file at `path` that saves in place left
+// behind when they were stopped (beside the file, or in the user's cache
+// folder), which no save at work holds; full paths, in name order.
+std::vector<std::string> CopiesLeftBySaves(const std::string& path);

@@ -728,6 +728,49 @@ TEST_F(Arquivo, SaveThatFailsPartWayKeepsTheSavedProject) {
     EXPECT_NE(ReadBytes("p.txt"), saved);
 }
 
+// A save in place (the file has a second name) that can neither finish nor
+// put the old bytes back, as on a full copy-on-write disk: its box says where
+// the copy of the project as it was stands; "Abrir" of the file says so
+// again before it reads, and the copy opens as the project saved before.
+TEST_F(Arquivo, InterruptedSaveInPlaceSaysWhereTheProjectWas) {
+    BuildFullProject();
+    SaveAs("p.txt");
+    const Snapshot first = Capture();
+    std::filesystem::create_hard_link("p.txt", "outro.txt");
+    PointLoads("10", "12", "-2", "0", "0");
+    SetWriteFaultForTesting("p.txt", static_cast<long long>(ReadBytes("p.txt").size() / 2), ENOSPC);
+    // The new bytes past the old end go, then half of the rest over the old
+    // bytes; after that no write goes, the old bytes' neither.
+    int writes = 0;
+    SetFileCallFaultForTesting([&](FileCall call, const std::string& file) {
+        return call == FileCall::Write && file == "p.txt" && ++writes > 2 ? ENOSPC : 0;
+    });
+    Form1->Salvar1->Click();
+    SetFileCallFaultForTesting(nullptr);
+    SetWriteFaultForTesting("", -1, 0);
+    const BoxRecord failed = Headless().Take();
+    EXPECT_EQ(failed.kind, BoxRecord::Error);
+    EXPECT_NE(failed.text.find("The file could not be put back as it was."), std::string::npos)
+        << failed.text;
+    const std::vector<std::string> copies = CopiesLeftBySaves("p.txt");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_NE(failed.text.find(copies[0]), std::string::npos) << failed.text;
+
+    Headless().files.push_back("p.txt");
+    Form1->Abrir1->Click();
+    EXPECT_EQ(Headless().Take().kind, BoxRecord::OpenFile);
+    const BoxRecord told = Headless().Take();
+    EXPECT_EQ(told.kind, BoxRecord::Message);
+    EXPECT_EQ(told.type, mtWarning);
+    EXPECT_EQ(told.text, "Um salvamento deste arquivo foi interrompido. O projeto como estava "
+                         "antes dele está em:\n" +
+                             copies[0]);
+    Headless().boxes.clear(); // the torn file's own error, if any
+
+    Open(copies[0]);
+    EXPECT_EQ(Capture(), first);
+}
+
 // A file whose table would not fit under the process's memory limit (an
 // address-space limit, a control group's): the table is refused with a box
 // before it is read; the tables before it stay, as for a file cut short, and

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "platform/rtl.h"
+#include "support/files.h"
 
 namespace {
 
@@ -585,6 +586,10 @@ TEST_F(RtlFile, ReplaceFollowsTheRightsOnTheFileAndItsFolder) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             if (geteuid() == 0 && setuid(65534) != 0) _exit(2);
+            // The copy of the old bytes a save in place keeps goes to the
+            // user's cache when the folder takes none.
+            const std::string cache = UsePrivateCacheFolder();
+            int status = 0;
             try {
                 TextFile f;
                 f.AssignFile(path("p.txt"));
@@ -592,9 +597,11 @@ TEST_F(RtlFile, ReplaceFollowsTheRightsOnTheFileAndItsFolder) {
                 f.WriteLn("novo");
                 f.CloseFile();
             } catch (const EInOutError&) {
-                _exit(1);
+                status = 1;
             }
-            _exit(0);
+            std::error_code ec;
+            std::filesystem::remove_all(cache, ec);
+            _exit(status);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -1,34 +1,47 @@
 // Saving a file that stands for the user's work (TextFile::Replace): whatever
-// fails, and wherever, the file keeps its bytes, its owner, group, mode,
-// attributes and other names, the folder keeps no stray file, and the error
-// says whether the file was left as it was.
+// fails, and wherever, the file afterwards holds its old bytes or the new
+// ones, keeps its owner, group, mode, attributes, flags and other names, the
+// folder keeps no stray file, and the error says what became of the file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include "platform/rtl.h"
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr const char* kKept = "The file was left as it was.";
+constexpr const char* kNotWritten = "No file was written.";
 constexpr const char* kLost = "The file could not be put back as it was.";
 
 // Lines of a project of some 40 kB: more than one buffer of the writer.
@@ -66,7 +79,8 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 // Runs `work` in a child process that has given up root for `uid`, `gid` and
-// the `groups`; its exit status, or -1 when the rights could not be changed.
+// the `groups`, with a cache folder of its own; its exit status, or -1 when
+// the rights could not be changed.
 int as_user(uid_t uid, gid_t gid, const std::vector<gid_t>& groups,
             const std::function<int()>& work) {
     const pid_t child = fork();
@@ -74,7 +88,11 @@ int as_user(uid_t uid, gid_t gid, const std::vector<gid_t>& groups,
     if (child == 0) {
         if (setgroups(groups.size(), groups.data()) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
             _exit(100);
-        _exit(work());
+        const std::string cache = UsePrivateCacheFolder();
+        const int status = work();
+        std::error_code ec;
+        fs::remove_all(cache, ec);
+        _exit(status);
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
@@ -91,6 +109,24 @@ bool can_be_other_users(const std::string& probe) {
     return given && as_user(23456, 23456, {4242}, [] { return 0; }) == 0;
 }
 
+// The file flags of a file (chattr), or -1 where its file system has none.
+int flags_of(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return -1;
+    int flags = 0;
+    const int r = ioctl(fd, FS_IOC_GETFLAGS, &flags);
+    close(fd);
+    return r == 0 ? flags : -1;
+}
+
+bool set_flags(const std::string& path, int flags) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
+}
+
 class Saving : public ::testing::Test {
   protected:
     fs::path dir;
@@ -99,29 +135,43 @@ class Saving : public ::testing::Test {
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
         ASSERT_EQ(chmod(dir.c_str(), 0755), 0); // other users reach the folders below
+        // The user's cache, where a save in place keeps its copy when the
+        // file's folder takes none: one of the test's own.
+        cache = dir.string() + "-cache";
+        setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        fs::create_directory(dir / "p");
+        work = dir / "p";
     }
     void TearDown() override {
         SetWriteFaultForTesting("", -1, 0);
         SetFileCallFaultForTesting(nullptr);
         if (!mounted.empty()) umount2(mounted.c_str(), MNT_DETACH);
+        for (const fs::path& p : {work, dir})
+            if (flags_of(p) > 0) set_flags(p, 0);
         fs::remove_all(dir);
+        fs::remove_all(cache);
+        unsetenv("XDG_CACHE_HOME");
     }
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-    std::vector<std::string> names(const fs::path& folder) const {
+    // A file of the folder the tests save in.
+    std::string path(const std::string& name) const { return (work / name).string(); }
+    // A fresh empty folder to save in.
+    void fresh() {
+        if (flags_of(work) > 0) set_flags(work, 0);
+        fs::remove_all(work);
+        fs::create_directory(work);
+    }
+    static std::vector<std::string> names(const fs::path& folder) {
         std::vector<std::string> n;
-        for (const auto& e : fs::directory_iterator(folder))
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder, ec))
             n.push_back(e.path().filename().string());
         std::sort(n.begin(), n.end());
         return n;
     }
-    std::vector<std::string> names() const { return names(dir); }
-    static std::string bytes(const std::string& p) {
-        std::ifstream f(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-    }
-    static void put(const std::string& p, const std::string& content) {
-        std::ofstream(p, std::ios::binary) << content;
-    }
+    std::vector<std::string> names() const { return names(work); }
+    std::vector<std::string> cached() const { return names(fs::path(cache) / "tessaron"); }
+    static std::string bytes(const std::string& p) { return ReadBytes(p); }
+    static void put(const std::string& p, const std::string& content) { WriteBytes(p, content); }
     // A file system of `bytes` of its own at `folder`; false where this machine
     // lets no test mount one.
     bool small_disk(const fs::path& folder, const std::string& size) {
@@ -141,74 +191,287 @@ class Saving : public ::testing::Test {
         const auto size = fs::file_size(folder / "cheio", ec);
         fs::resize_file(folder / "cheio", size > room ? size - room : 0, ec);
     }
+    std::string cache;
+    fs::path work;
     std::string mounted;
 };
 
-// Every system call of a save failing in turn, at each of its occurrences, in
-// a new file beside the old one and in place (the file has a second name), to
-// a longer and a shorter project: either the save says it worked and the file
-// holds the new project, or the error names the file and the reason, says the
-// file was kept, and the old bytes are there. Nothing is left beside the file.
-TEST_F(Saving, FailedCallAtAnyStepLeavesTheFileAsItWas) {
+// ------------------------------------------------------------ a call that fails
+
+enum class Way { Replacing, InPlace, New };
+enum class Result { Saved, Kept, NotWritten };
+
+// Which of a save's files a call is about: 't' the target, 'n' the new file
+// beside it, 'c' the copy of the old bytes, 'o' anything else.
+char kind_of(const std::string& file, const std::string& target) {
+    if (file == target) return 't';
+    if (contains(file, ".tessaron-antes-")) return 'c';
+    if (contains(file, ".tessaron-") && file.size() > 4 && file.substr(file.size() - 4) == ".tmp")
+        return 'n';
+    return 'o';
+}
+
+const char* call_name(FileCall c) {
+    static const char* names[] = {"open",   "write",  "read",     "sync",  "stat",       "close",
+                                  "rename", "remove", "truncate", "owner", "attributes", "lock"};
+    switch (c) {
+    case FileCall::Open:
+        return names[0];
+    case FileCall::Write:
+        return names[1];
+    case FileCall::Read:
+        return names[2];
+    case FileCall::Sync:
+        return names[3];
+    case FileCall::Stat:
+        return names[4];
+    case FileCall::Close:
+        return names[5];
+    case FileCall::Rename:
+        return names[6];
+    case FileCall::Remove:
+        return names[7];
+    case FileCall::Truncate:
+        return names[8];
+    case FileCall::Owner:
+        return names[9];
+    case FileCall::Attributes:
+        return names[10];
+    case FileCall::Lock:
+        return names[11];
+    }
+    return "?";
+}
+
+// What a save must give when one occurrence of a call fails: the first rule
+// that matches the way, the call, the file it is about, the occurrence (0:
+// any) and the error (0: any) holds.
+struct Rule {
+    Way way;
+    FileCall call;
+    char kind;
+    int nth;
+    int error;
+    Result result;
+};
+
+const Rule kRules[] = {
+    // A new file beside the old one. Until the rename the old file is not
+    // touched; a refusal of the new file, of its identity or of the rename
+    // sends the lines in place.
+    {Way::Replacing, FileCall::Stat, 't', 1, 0, Result::NotWritten},
+    {Way::Replacing, FileCall::Open, 'n', 0, EPERM, Result::Saved},
+    {Way::Replacing, FileCall::Lock, 'n', 0, EPERM, Result::Saved},
+    {Way::Replacing, FileCall::Stat, 'n', 1, EPERM, Result::Saved},
+    {Way::Replacing, FileCall::Owner, 'n', 0, EPERM, Result::Saved},
+    {Way::Replacing, FileCall::Rename, 't', 0, EPERM, Result::Saved},
+    {Way::Replacing, FileCall::Open, 'n', 0, 0, Result::Kept},
+    {Way::Replacing, FileCall::Lock, 'n', 0, 0, Result::Kept},
+    {Way::Replacing, FileCall::Stat, 'n', 0, 0, Result::Kept},
+    {Way::Replacing, FileCall::Owner, 'n', 0, 0, Result::Kept},
+    {Way::Replacing, FileCall::Write, 'n', 0, 0, Result::Kept},
+    {Way::Replacing, FileCall::Sync, 'n', 0, 0, Result::Kept},
+    {Way::Replacing, FileCall::Close, 'n', 0, 0, Result::Kept},
+    {Way::Replacing, FileCall::Rename, 't', 0, 0, Result::Kept},
+    // In place (the file has a second name): nothing changes before the copy
+    // of the old bytes is synced, and a failure after that puts them back.
+    {Way::InPlace, FileCall::Stat, 't', 1, 0, Result::NotWritten},
+    {Way::InPlace, FileCall::Open, 't', 0, 0, Result::Kept},
+    {Way::InPlace, FileCall::Lock, 't', 0, 0, Result::Kept},
+    {Way::InPlace, FileCall::Stat, 't', 0, 0, Result::Kept},
+    {Way::InPlace, FileCall::Read, 't', 0, 0, Result::Kept},
+    {Way::InPlace, FileCall::Open, 'c', 0, 0, Result::Kept},
+    {Way::InPlace, FileCall::Lock, 'c', 0, 0, Result::Kept},
+    {Way::InPlace, FileCall::Write, 'c', 0, 0, Result::Kept},
+    {Way::InPlace, FileCall::Sync, 'c', 0, 0, Result::Kept},
+    {Way::InPlace, FileCall::Stat, 'c', 0, 0, Result::Kept},
+    {Way::InPlace, FileCall::Write, 't', 0, 0, Result::Kept},
+    {Way::InPlace, FileCall::Sync, 't', 0, 0, Result::Kept},
+    {Way::InPlace, FileCall::Truncate, 't', 0, 0, Result::Kept},
+    {Way::InPlace, FileCall::Close, 't', 0, 0, Result::Kept},
+    // The copy that cannot be removed after the save is emptied.
+    {Way::InPlace, FileCall::Remove, 'c', 0, 0, Result::Saved},
+    // No file before: none after a failure.
+    {Way::New, FileCall::Stat, 't', 0, 0, Result::NotWritten},
+    {Way::New, FileCall::Open, 'n', 0, 0, Result::NotWritten},
+    {Way::New, FileCall::Lock, 'n', 0, 0, Result::NotWritten},
+    {Way::New, FileCall::Owner, 'n', 0, 0, Result::NotWritten},
+    {Way::New, FileCall::Stat, 'n', 0, 0, Result::NotWritten},
+    {Way::New, FileCall::Write, 'n', 0, 0, Result::NotWritten},
+    {Way::New, FileCall::Sync, 'n', 0, 0, Result::NotWritten},
+    {Way::New, FileCall::Close, 'n', 0, 0, Result::NotWritten},
+    {Way::New, FileCall::Rename, 't', 0, 0, Result::NotWritten},
+};
+
+const Rule* rule_for(Way way, FileCall call, char kind, int nth, int error) {
+    for (const Rule& r : kRules)
+        if (r.way == way && r.call == call && r.kind == kind && (r.nth == 0 || r.nth == nth) &&
+            (r.error == 0 || r.error == error))
+            return &r;
+    return nullptr;
+}
+
+// Every call of a save failing in turn, at each of its occurrences, for each
+// way of writing, to a longer and a shorter project, with an error that is a
+// refusal and one that is not: the outcome is the table's. A saved file holds
+// the new project, a kept one the old, and the folder holds what it held. The
+// new file beside the old one is never readable by others (the old one is
+// 0600), and it is locked when it takes the old one's place.
+TEST_F(Saving, FailedCallAtAnyStepGivesTheOutcomeOfTheTable) {
     const std::string old = joined(project(300, "1"));
-    const FileCall calls[] = {FileCall::Open,   FileCall::Write,    FileCall::Read,
-                              FileCall::Sync,   FileCall::Stat,     FileCall::Close,
-                              FileCall::Rename, FileCall::Truncate, FileCall::Owner};
-    int failures = 0;
-    for (const bool linked : {false, true}) {
+    // No cache: a copy that cannot go beside the file has nowhere to go.
+    setenv("XDG_CACHE_HOME", (dir / "p" / "nada" / "cache").c_str(), 1);
+    int cases = 0;
+    for (const Way way : {Way::Replacing, Way::InPlace, Way::New}) {
         for (const int rows : {2000, 10}) {
             const auto lines = project(rows);
-            for (const FileCall call : calls) {
-                for (int nth = 1; nth <= 3; ++nth) {
+            const std::string target = path("p.txt");
+            auto prepare = [&] {
+                fresh();
+                if (way != Way::New) {
+                    put(target, old);
+                    chmod(target.c_str(), 0600);
+                }
+                if (way == Way::InPlace) fs::create_hard_link(target, path("outro.txt"));
+            };
+            // The calls of a save that works.
+            std::vector<std::pair<FileCall, char>> calls;
+            prepare();
+            const auto before = names();
+            SetFileCallFaultForTesting([&](FileCall c, const std::string& file) {
+                calls.push_back({c, kind_of(file, target)});
+                return 0;
+            });
+            ASSERT_EQ(save(target, lines), "");
+            SetFileCallFaultForTesting(nullptr);
+            ASSERT_EQ(bytes(target), joined(lines));
+            ASSERT_EQ(names(), way == Way::New ? std::vector<std::string>{"p.txt"} : before);
+
+            std::map<std::pair<FileCall, char>, int> seen_in_run;
+            for (const auto& [call, kind] : calls) {
+                const int nth = ++seen_in_run[{call, kind}];
+                for (const int error : {EIO, EPERM}) {
                     SCOPED_TRACE(::testing::Message()
-                                 << "call " << int(call) << " #" << nth
-                                 << (linked ? " in place" : "") << ", " << rows << " rows");
-                    fs::remove_all(dir);
-                    fs::create_directory(dir);
-                    put(path("p.txt"), old);
-                    if (linked) fs::create_hard_link(path("p.txt"), path("outro.txt"));
-                    const auto before = names();
-                    int seen = 0;
-                    SetFileCallFaultForTesting([&](FileCall c, const std::string&) {
-                        return c == call && ++seen == nth ? EIO : 0;
+                                 << (way == Way::Replacing ? "replacing"
+                                     : way == Way::InPlace ? "in place"
+                                                           : "new file")
+                                 << ", " << rows << " rows, " << call_name(call) << " of '" << kind
+                                 << "' #" << nth << " fails with " << error);
+                    const Rule* rule = rule_for(way, call, kind, nth, error);
+                    ASSERT_NE(rule, nullptr) << "no outcome in the table";
+                    prepare();
+                    std::map<std::pair<FileCall, char>, int> seen;
+                    bool private_new_file = true, locked_at_rename = true;
+                    SetFileCallFaultForTesting([&](FileCall c, const std::string& file) {
+                        const char k = kind_of(file, target);
+                        struct stat st {};
+                        if (way != Way::New && k == 'n' && lstat(file.c_str(), &st) == 0 &&
+                            (st.st_mode & 077))
+                            private_new_file = false;
+                        if (c == FileCall::Rename) {
+                            const int probe = open(file.c_str(), O_RDONLY);
+                            for (const auto& e : fs::directory_iterator(work)) {
+                                const std::string n = e.path().string();
+                                if (kind_of(n, target) != 'n') continue;
+                                const int fd = open(n.c_str(), O_RDONLY);
+                                if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0)
+                                    locked_at_rename = false;
+                                if (fd >= 0) close(fd);
+                            }
+                            if (probe >= 0) close(probe);
+                        }
+                        return c == call && k == kind && ++seen[{c, k}] == nth ? error : 0;
                     });
-                    const std::string error = save(path("p.txt"), lines);
+                    const std::string message = save(target, lines);
                     SetFileCallFaultForTesting(nullptr);
-                    EXPECT_EQ(names(), before);
-                    if (error.empty()) {
-                        EXPECT_TRUE(bytes(path("p.txt")) == joined(lines));
-                        continue;
+                    ++cases;
+                    EXPECT_TRUE(private_new_file);
+                    EXPECT_TRUE(locked_at_rename);
+                    auto now = names();
+                    if (rule->result == Result::Saved && call == FileCall::Remove) {
+                        // Emptied, and not taken for the copy of a stopped save.
+                        EXPECT_TRUE(CopiesLeftBySaves(target).empty());
+                        now.erase(std::remove_if(now.begin(), now.end(),
+                                                 [&](const std::string& n) {
+                                                     return kind_of(n, target) == 'c' &&
+                                                            fs::file_size(work / n) == 0;
+                                                 }),
+                                  now.end());
                     }
-                    ++failures;
-                    EXPECT_TRUE(contains(error, path("p.txt"))) << error;
-                    EXPECT_TRUE(contains(error, std::strerror(EIO))) << error;
-                    EXPECT_TRUE(contains(error, kKept)) << error;
-                    EXPECT_TRUE(bytes(path("p.txt")) == old);
-                    if (linked) {
-                        EXPECT_TRUE(bytes(path("outro.txt")) == old);
+                    EXPECT_EQ(now, before);
+                    switch (rule->result) {
+                    case Result::Saved:
+                        EXPECT_EQ(message, "");
+                        EXPECT_TRUE(bytes(target) == joined(lines));
+                        break;
+                    case Result::Kept:
+                    case Result::NotWritten:
+                        EXPECT_TRUE(contains(message, target)) << message;
+                        EXPECT_TRUE(contains(message, std::strerror(error))) << message;
+                        EXPECT_TRUE(
+                            contains(message, rule->result == Result::Kept ? kKept : kNotWritten))
+                            << message;
+                        if (way == Way::New) {
+                            EXPECT_FALSE(fs::exists(target));
+                        } else {
+                            EXPECT_TRUE(bytes(target) == old);
+                        }
+                        break;
+                    }
+                    if (way == Way::InPlace) {
+                        EXPECT_TRUE(bytes(path("outro.txt")) == bytes(target));
                     }
                 }
             }
         }
     }
-    EXPECT_GE(failures, 20);
-
-    // In place, the write over the old bytes and then the writing back fail.
-    fs::remove_all(dir);
-    fs::create_directory(dir);
-    put(path("p.txt"), old);
-    fs::create_hard_link(path("p.txt"), path("outro.txt"));
-    int writes = 0; // the first goes past the old end
-    SetFileCallFaultForTesting([&](FileCall call, const std::string&) {
-        return call == FileCall::Write && ++writes >= 2 ? EIO : 0;
-    });
-    const std::string error = save(path("outro.txt"), project(2000));
-    SetFileCallFaultForTesting(nullptr);
-    EXPECT_TRUE(contains(error, kLost)) << error;
+    EXPECT_GE(cases, 100);
 }
 
-// A disk that fills at any byte of a save in place: the room past the old end
-// is taken first, and the old bytes go back over the new ones after that.
+// A write over the old bytes that fails for lack of room, as on a
+// copy-on-write disk, where putting the old bytes back needs room too: the
+// error says the file could not be put back and where the copy of the old
+// project is, which holds it byte for byte; when the old bytes do go back, the
+// file is read to say so, and no copy stays.
+TEST_F(Saving, OverwriteWithoutRoomSaysWhereTheOldProjectIs) {
+    const std::string old = joined(project(3000, "1"));
+    const auto lines = project(2000);
+    for (const bool put_back : {false, true}) {
+        SCOPED_TRACE(put_back ? "the old bytes go back" : "nothing more goes");
+        fresh();
+        put(path("p.txt"), old);
+        fs::create_hard_link(path("p.txt"), path("outro.txt"));
+        // Half of the new bytes go over the old ones; then the disk is full,
+        // for the old bytes too unless they go back.
+        SetWriteFaultForTesting("p.txt", long(joined(lines).size() / 2), ENOSPC);
+        int writes = 0;
+        SetFileCallFaultForTesting([&](FileCall call, const std::string& file) {
+            if (call != FileCall::Write || file != path("p.txt")) return 0;
+            return ++writes > 1 && !put_back ? ENOSPC : 0;
+        });
+        const std::string message = save(path("p.txt"), lines);
+        SetFileCallFaultForTesting(nullptr);
+        SetWriteFaultForTesting("", -1, 0);
+        const auto copies = CopiesLeftBySaves(path("p.txt"));
+        if (put_back) {
+            EXPECT_TRUE(contains(message, kKept)) << message;
+            EXPECT_TRUE(bytes(path("p.txt")) == old);
+            EXPECT_TRUE(copies.empty());
+            EXPECT_EQ(names(), (std::vector<std::string>{"outro.txt", "p.txt"}));
+            continue;
+        }
+        EXPECT_TRUE(contains(message, kLost)) << message;
+        EXPECT_TRUE(contains(message, std::strerror(ENOSPC))) << message;
+        EXPECT_FALSE(bytes(path("p.txt")) == old);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_TRUE(contains(message, copies[0])) << message;
+        EXPECT_TRUE(bytes(copies[0]) == old);
+    }
+}
+
+// A disk that fills at any byte of a save in place (a disk that overwrites
+// where the bytes are): the room past the old end is taken first, and the old
+// bytes go back over the new ones after that.
 TEST_F(Saving, DiskThatFillsInPlaceKeepsTheOldFile) {
     for (const int old_rows : {100, 3000}) {
         const std::string old = joined(project(old_rows, "1"));
@@ -216,8 +479,8 @@ TEST_F(Saving, DiskThatFillsInPlaceKeepsTheOldFile) {
         const long long total = static_cast<long long>(joined(lines).size());
         for (long long at : {0LL, 1LL, 4096LL, total / 2, total - 1}) {
             SCOPED_TRACE(::testing::Message() << old_rows << " rows before, full at " << at);
+            fresh();
             put(path("p.txt"), old);
-            fs::remove(path("outro.txt"));
             fs::create_hard_link(path("p.txt"), path("outro.txt"));
             SetWriteFaultForTesting("p.txt", at, ENOSPC);
             const std::string error = save(path("p.txt"), lines);
@@ -225,13 +488,159 @@ TEST_F(Saving, DiskThatFillsInPlaceKeepsTheOldFile) {
             EXPECT_TRUE(contains(error, kKept)) << error;
             EXPECT_TRUE(bytes(path("p.txt")) == old);
             EXPECT_EQ(fs::hard_link_count(path("p.txt")), 2u);
+            EXPECT_EQ(names(), (std::vector<std::string>{"outro.txt", "p.txt"}));
         }
     }
 }
 
+// ------------------------------------------------------------ kills and saves at once
+
+// What a stopped save may leave: the old project, the new one, or a copy of
+// the old one, byte for byte, that CopiesLeftBySaves names (and the next
+// "Abrir" with it).
+void expect_old_new_or_copy(const std::string& file, const std::string& old,
+                            const std::string& now) {
+    const std::string held = ReadBytes(file);
+    bool copy_of_old = false;
+    for (const std::string& c : CopiesLeftBySaves(file))
+        copy_of_old = copy_of_old || ReadBytes(c) == old;
+    EXPECT_TRUE(held == old || held == now || copy_of_old)
+        << held.size() << " bytes, old " << old.size() << ", new " << now.size();
+}
+
+// The names of a folder but the copies and new files that saves left.
+std::vector<std::string> without_saves_files(const std::vector<std::string>& names) {
+    std::vector<std::string> rest;
+    for (const std::string& n : names)
+        if (!contains(n, ".tessaron-")) rest.push_back(n);
+    return rest;
+}
+
+// A save stopped at each of its calls (the child process that saves is
+// killed by the test's hook at that call) and at random moments (killed from
+// the test), in place and replacing: the file holds the old project, the new
+// one, or a copy of the old one stands where CopiesLeftBySaves says; the next
+// save works, and whatever new file a stopped one left goes.
+TEST_F(Saving, KilledSaveLeavesTheOldProjectTheNewOneOrACopy) {
+    const std::string old = joined(project(30000, "1"));
+    const auto lines = project(40000);
+    const std::string now = joined(lines);
+    const std::string target = path("p.txt");
+    for (const bool in_place : {true, false}) {
+        SCOPED_TRACE(in_place ? "in place" : "replacing");
+        auto prepare = [&] {
+            fresh();
+            fs::remove_all(fs::path(cache) / "tessaron");
+            put(target, old);
+            if (in_place) fs::create_hard_link(target, path("outro.txt"));
+        };
+        auto check = [&](const std::vector<std::string>& before) {
+            expect_old_new_or_copy(target, old, now);
+            EXPECT_EQ(without_saves_files(names()), before);
+            EXPECT_EQ(save(target, lines), "");
+            EXPECT_TRUE(bytes(target) == now);
+            for (const std::string& n : names()) // only copies, which are the user's to drop
+                EXPECT_TRUE(!contains(n, ".tessaron-") || contains(n, ".tessaron-antes-")) << n;
+        };
+        prepare();
+        int total = 0;
+        SetFileCallFaultForTesting([&](FileCall, const std::string&) { return ++total, 0; });
+        ASSERT_EQ(save(target, lines), "");
+        SetFileCallFaultForTesting(nullptr);
+        for (int nth = 1; nth <= total; ++nth) {
+            SCOPED_TRACE(::testing::Message() << "killed at call " << nth << " of " << total);
+            prepare();
+            const auto before = names();
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int seen = 0;
+                SetFileCallFaultForTesting([&](FileCall, const std::string&) {
+                    if (++seen == nth) raise(SIGKILL);
+                    return 0;
+                });
+                (void)save(target, lines);
+                _exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFSIGNALED(status));
+            check(before);
+        }
+        // From outside, at any moment of a save: how long one takes is
+        // measured first.
+        prepare();
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(save(target, lines), "");
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::steady_clock::now() - start)
+                              .count();
+        std::mt19937 random(2026);
+        for (int i = 0; i < 40; ++i) {
+            prepare();
+            const auto before = names();
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                (void)save(target, lines);
+                _exit(0);
+            }
+            usleep(useconds_t(random() % uint64_t(took + took / 4 + 1)));
+            kill(child, SIGKILL);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            check(before);
+        }
+    }
+}
+
+// Two saves of one file at once, again and again, in place and replacing:
+// each of them works (a save in place waits for the other), and the file
+// always ends as one of the two projects, never a mix; nothing is left
+// beside it.
+TEST_F(Saving, TwoSavesAtOnceNeverMix) {
+    const auto a = project(6000, "1");
+    const auto b = project(5000, "22");
+    const std::string target = path("p.txt");
+    for (const bool in_place : {true, false}) {
+        SCOPED_TRACE(in_place ? "in place" : "replacing");
+        fresh();
+        put(target, "antigo\r\n");
+        if (in_place) fs::create_hard_link(target, path("outro.txt"));
+        const auto before = names();
+        std::vector<pid_t> children;
+        for (const auto* lines : {&a, &b}) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int failed = 0;
+                for (int i = 0; i < 60; ++i)
+                    failed += !save(target, *lines).empty();
+                _exit(std::min(failed, 100));
+            }
+            children.push_back(child);
+        }
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that failed";
+        }
+        const std::string held = bytes(target);
+        EXPECT_TRUE(held == joined(a) || held == joined(b)) << held.size() << " bytes";
+        EXPECT_EQ(names(), before);
+        EXPECT_TRUE(CopiesLeftBySaves(target).empty());
+        if (in_place) {
+            EXPECT_TRUE(bytes(path("outro.txt")) == held);
+        }
+    }
+}
+
+// ------------------------------------------------------------ disks
+
 // A real small disk, the folder closed to new files for an ordinary user: the
-// save goes in place, and a project too large for what is left leaves the old
-// one whole; one that fits is written.
+// save goes in place with its copy in the user's cache, and a project too
+// large for what is left leaves the old one whole; one that fits is written.
 TEST_F(Saving, SmallDiskAndAFolderThatTakesNoNewFile) {
     if (!can_be_other_users(path("sonda"))) GTEST_SKIP() << "needs root over other users' ids";
     const fs::path disk = dir / "disco";
@@ -255,7 +664,8 @@ TEST_F(Saving, SmallDiskAndAFolderThatTakesNoNewFile) {
     EXPECT_TRUE(bytes(file) == old);
     EXPECT_EQ(names(folder), std::vector<std::string>{"p.txt"});
 
-    // As root the folder takes the new file, which the disk cannot hold either.
+    // As root the folder takes the new file, which the disk cannot hold
+    // either: the save fails, and does not go in place.
     ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
     EXPECT_TRUE(contains(save(file, larger), kKept));
     EXPECT_TRUE(bytes(file) == old);
@@ -270,9 +680,113 @@ TEST_F(Saving, SmallDiskAndAFolderThatTakesNoNewFile) {
     EXPECT_EQ(st.st_uid, 65534u);
 }
 
-// Who may use the file after a save: its owner, group, mode, attributes and
-// other names stay, whoever saves it and wherever, and only the project's own
-// file is in the folder afterwards.
+// Runs a shell command; true when it exits 0.
+bool run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A nearly full copy-on-write disk (btrfs, where an overwrite needs room as a
+// new file does), at many fill levels, saving a larger and a smaller project,
+// replacing and in place: the file afterwards is the old project or the new
+// one byte for byte, or, in place, a copy of the old one stands where the
+// error says; the error says "could not be put back" only when the file is
+// not the old one, and a save that replaces never goes in place.
+TEST_F(Saving, NearlyFullCopyOnWriteDisk) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a disk image";
+    if (!run("command -v mkfs.btrfs")) GTEST_SKIP() << "no mkfs.btrfs (btrfs-progs)";
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+        GTEST_SKIP() << "no mount namespace";
+    const fs::path image = dir / "disco.img";
+    const fs::path disk = dir / "disco";
+    fs::create_directory(disk);
+    { std::ofstream f(image, std::ios::binary); }
+    fs::resize_file(image, 64 << 20);
+    if (!run("mkfs.btrfs -q -f --mixed " + image.string()) ||
+        !run("mount -o loop " + image.string() + " " + disk.string()))
+        GTEST_SKIP() << "no btrfs image can be mounted here";
+    mounted = disk.string();
+    const fs::path folder = disk / "projetos";
+    const std::string file = (folder / "p.txt").string();
+    const std::string old = joined(project(1500, "1"));
+    // The disk is filled once but for some MiB. At each level a file of the
+    // room the level asks for is written, the rest filled, and that file
+    // removed: a full btrfs still removes files, though it cuts none.
+    const int at_disk = open(disk.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(at_disk, 0);
+    auto write_up_to = [](const fs::path& p, long long size) {
+        const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string block(4096, 'x');
+        for (long long done = 0; fd >= 0 && done < size; done += 4096)
+            if (write(fd, block.data(), size_t(std::min<long long>(4096, size - done))) <= 0) break;
+        if (fd >= 0) close(fd);
+    };
+    struct statvfs st {};
+    ASSERT_EQ(fstatvfs(at_disk, &st), 0);
+    write_up_to(disk / "cheio", (long long)st.f_bavail * (long long)st.f_frsize - (6LL << 20));
+    // A few levels from no room to more than the new file takes; a sweep of
+    // TESSARON_FILL_LEVELS levels up to 512 KiB when set (each costs some
+    // 0.7 s: a btrfs near full writes slowly).
+    std::vector<long long> rooms = {0, 24 << 10, 64 << 10, 128 << 10, 200 << 10, 512 << 10};
+    if (const char* n = std::getenv("TESSARON_FILL_LEVELS"); n && std::atoi(n) > 1) {
+        rooms.clear();
+        for (int i = 0, count = std::atoi(n); i < count; ++i)
+            rooms.push_back((512LL << 10) * i / (count - 1));
+    }
+    int kept = 0, saved = 0;
+    for (const bool in_place : {false, true}) {
+        for (const int rows : {4000, 600}) {
+            const auto lines = project(rows);
+            const std::string now = joined(lines);
+            for (const long long room : rooms) {
+                SCOPED_TRACE(::testing::Message() << (in_place ? "in place, " : "replacing, ")
+                                                  << rows << " rows, " << room << " bytes free");
+                fs::remove(disk / "pad");
+                fs::remove_all(folder);
+                syncfs(at_disk);
+                fs::create_directory(folder);
+                put(file, old);
+                if (in_place) fs::create_hard_link(file, folder / "outro.txt");
+                write_up_to(disk / "sala", room);
+                syncfs(at_disk);
+                write_up_to(disk / "pad", 1LL << 40);
+                syncfs(at_disk);
+                fs::remove(disk / "sala");
+                syncfs(at_disk);
+                ASSERT_TRUE(bytes(file) == old);
+                const std::string message = save(file, lines);
+                const std::string held = bytes(file);
+                if (message.empty()) {
+                    ++saved;
+                    EXPECT_TRUE(held == now);
+                    continue;
+                }
+                const auto copies = CopiesLeftBySaves(file);
+                if (held == old) {
+                    ++kept;
+                    EXPECT_TRUE(contains(message, kKept)) << message;
+                    EXPECT_TRUE(copies.empty());
+                    continue;
+                }
+                EXPECT_TRUE(in_place) << "a replacing save touched the old file: " << message;
+                EXPECT_TRUE(contains(message, kLost)) << message;
+                ASSERT_EQ(copies.size(), 1u) << message;
+                EXPECT_TRUE(contains(message, copies[0])) << message;
+                EXPECT_TRUE(bytes(copies[0]) == old);
+                for (const std::string& c : copies)
+                    fs::remove(c);
+            }
+        }
+    }
+    close(at_disk);
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(saved, 0);
+}
+
+// ------------------------------------------------------------ who may use the file
+
+// Who may use the file after a save, as root: its owner, group, mode,
+// attributes and other names stay, whoever saves it and wherever, and only
+// the project's own file is in the folder afterwards.
 TEST_F(Saving, FileKeepsItsOwnerGroupModeAttributesAndLinks) {
     if (!can_be_other_users(path("sonda"))) GTEST_SKIP() << "needs root over other users' ids";
     struct Case {
@@ -336,8 +850,74 @@ TEST_F(Saving, FileKeepsItsOwnerGroupModeAttributesAndLinks) {
     }
 }
 
+// What any user may give a file of their own stays after a save, root or
+// not: the mode, a group of the user's own, `user.` attributes, file flags
+// (chattr +d, +A) and a second name. Parts the file system has no place for
+// are skipped.
+TEST_F(Saving, KeepsWhatAnyUserMayGiveAFile) {
+    const std::string file = path("p.txt");
+    std::vector<gid_t> groups(size_t(std::max(getgroups(0, nullptr), 0)));
+    groups.resize(size_t(std::max(getgroups(int(groups.size()), groups.data()), 0)));
+    gid_t other_group = getegid();
+    for (const gid_t g : groups)
+        if (g != getegid()) other_group = g;
+    if (geteuid() == 0) other_group = 4242;
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "in place" : "replacing");
+        fresh();
+        put(file, "antigo\r\n");
+        ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+        ASSERT_EQ(chown(file.c_str(), uid_t(-1), other_group), 0);
+        const bool attribute = setxattr(file.c_str(), "user.projeto", "ponte", 5, 0) == 0;
+        const int flags = flags_of(file);
+        const int wanted = FS_NODUMP_FL | FS_NOATIME_FL;
+        const bool flagged = flags >= 0 && set_flags(file, flags | wanted);
+        if (linked) fs::create_hard_link(file, path("outro.txt"));
+        const auto before = names();
+        ASSERT_EQ(save(file, project(2000)), "");
+        EXPECT_TRUE(bytes(file) == joined(project(2000)));
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(st.st_gid, other_group);
+        if (attribute) {
+            char value[16] = {};
+            EXPECT_EQ(getxattr(file.c_str(), "user.projeto", value, sizeof value), 5);
+        }
+        if (flagged) {
+            EXPECT_EQ(flags_of(file) & wanted, wanted);
+        }
+        if (linked) {
+            EXPECT_EQ(fs::hard_link_count(file), 2u);
+        }
+        EXPECT_EQ(names(), before);
+    }
+}
+
+// A folder that takes new files but lets none go (chattr +a): a save writes
+// in place, with its copy in the cache, and leaves nothing in the folder; a
+// new file is written as it is.
+TEST_F(Saving, FolderThatLetsNoFileGo) {
+    const std::string file = path("p.txt");
+    put(file, "antigo\r\n");
+    const int flags = flags_of(work);
+    if (flags < 0 || !set_flags(work.string(), flags | FS_APPEND_FL))
+        GTEST_SKIP() << "no append-only folders here (needs root and a file system with flags)";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(save(file, project(100 + i)), "");
+    EXPECT_TRUE(bytes(file) == joined(project(102)));
+    EXPECT_EQ(save(path("novo.txt"), project(5)), "");
+    EXPECT_TRUE(bytes(path("novo.txt")) == joined(project(5)));
+    EXPECT_EQ(names(), (std::vector<std::string>{"novo.txt", "p.txt"}));
+    EXPECT_TRUE(cached().empty());
+    set_flags(work.string(), flags);
+}
+
+// ------------------------------------------------------------ names and kinds of file
+
 // A folder that takes the new file but refuses the rename (a file mounted on
-// its own, a sticky folder): the save goes in place instead.
+// its own, a sticky folder): the save goes in place instead; a read of the new
+// file that fails then reports its own reason.
 TEST_F(Saving, RenameRefusedWritesInPlace) {
     for (const int refusal : {EPERM, EBUSY}) {
         put(path("p.txt"), "antigo\r\n");
@@ -349,10 +929,24 @@ TEST_F(Saving, RenameRefusedWritesInPlace) {
         EXPECT_TRUE(bytes(path("p.txt")) == joined(project(3000)));
         EXPECT_EQ(names(), std::vector<std::string>{"p.txt"});
     }
+    put(path("p.txt"), "antigo\r\n");
+    SetFileCallFaultForTesting([&](FileCall call, const std::string&) {
+        return call == FileCall::Rename ? EPERM : call == FileCall::Read ? EIO : 0;
+    });
+    const std::string error = save(path("p.txt"), project(3000));
+    SetFileCallFaultForTesting(nullptr);
+    EXPECT_TRUE(contains(error, "Cannot read from file")) << error;
+    EXPECT_TRUE(contains(error, std::strerror(EIO))) << error;
+    EXPECT_FALSE(contains(error, std::strerror(EPERM))) << error;
+    EXPECT_TRUE(contains(error, kKept)) << error;
+    EXPECT_EQ(bytes(path("p.txt")), "antigo\r\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"p.txt"});
 }
 
-// The names: a long one saves, a link that loops is an error and no new file,
-// and what a stopped save left beside the file goes at the next save.
+// The names: a long one saves, a link that loops is an error and no new
+// file, as is a loop in a folder of the path, and what a stopped save left
+// beside the file goes at the next save, under this version's names and an
+// earlier one's.
 TEST_F(Saving, NamesTheFolderTakes) {
     const std::string long_name = std::string(250, 'p') + ".txt";
     put(path(long_name), "antigo\r\n");
@@ -363,12 +957,15 @@ TEST_F(Saving, NamesTheFolderTakes) {
 
     fs::create_symlink("b.txt", path("a.txt"));
     fs::create_symlink("a.txt", path("b.txt"));
-    const std::string error = save(path("a.txt"), project(10));
+    std::string error = save(path("a.txt"), project(10));
     EXPECT_TRUE(contains(error, std::strerror(ELOOP))) << error;
     EXPECT_TRUE(fs::is_symlink(path("a.txt")));
-    EXPECT_EQ(names(), (std::vector<std::string>{"a.txt", "b.txt"}));
-    fs::remove(path("a.txt"));
-    fs::remove(path("b.txt"));
+    fs::create_symlink("laco", path("laco"));
+    error = save(path("laco") + "/p.txt", project(10));
+    EXPECT_TRUE(contains(error, std::strerror(ELOOP))) << error;
+    EXPECT_TRUE(contains(error, kNotWritten)) << error;
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.txt", "b.txt", "laco"}));
+    fresh();
 
     for (const std::string& name : {std::string("projeto.txt"), long_name}) {
         SCOPED_TRACE(name.size());
@@ -386,10 +983,46 @@ TEST_F(Saving, NamesTheFolderTakes) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_EQ(names().size(), 2u) << "the stopped save's file";
+        // And what an earlier version named its file.
+        if (name.size() < 200) put(path("." + name + ".tessaron.tmp"), "velho");
+        if (name.size() < 200) put(path("." + name + ".tessaron3.tmp"), "velho");
         EXPECT_EQ(save(path(name), project(5)), "");
         EXPECT_EQ(names(), std::vector<std::string>{name});
         fs::remove(path(name));
     }
+}
+
+// A pipe with no reader refuses at once instead of holding the window; one
+// with a reader gets the lines.
+TEST_F(Saving, PipeWithoutReader) {
+    const std::string fifo = path("canal.txt");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    alarm(30); // a save that blocks ends the test program
+    const std::string error = save(fifo, project(10));
+    EXPECT_TRUE(contains(error, fifo)) << error;
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        close(ends[0]);
+        const std::string got = ReadBytes(fifo);
+        _exit(got == joined(project(3000)) ? 0 : 1);
+    }
+    close(ends[1]);
+    close(ends[0]);
+    // The reader opens when it is scheduled: until then the pipe refuses.
+    std::string message = "?";
+    for (int i = 0; i < 500 && !message.empty(); ++i) {
+        message = save(fifo, project(3000));
+        if (!message.empty()) usleep(10000);
+    }
+    EXPECT_EQ(message, "");
+    int status = 0;
+    ASSERT_EQ(waitpid(reader, &status, 0), reader);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    alarm(0);
+    EXPECT_EQ(names(), std::vector<std::string>{"canal.txt"});
 }
 
 // A writer dropped without CloseFile, as when an error ends the writing: a

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -38,4 +39,14 @@ inline std::vector<std::string> CrLfLines(const std::string& bytes) {
         start = end + 2;
     }
     return lines;
+}
+
+// Points this process's cache folder ($XDG_CACHE_HOME) at a new empty folder of
+// its own user under /tmp, so that a test never writes into the real user's
+// cache; returns it. For a child process that has become another user.
+inline std::string UsePrivateCacheFolder() {
+    char tmpl[] = "/tmp/tessaron-cache-XXXXXX";
+    if (!mkdtemp(tmpl)) return "";
+    setenv("XDG_CACHE_HOME", tmpl, 1);
+    return tmpl;
 }
