@@ -313,7 +313,7 @@ const Rule* rule_for(Way way, FileCall call, char kind, int nth, int error) {
 
 // Every call of a save failing in turn, at each of its occurrences, for each
 // way of writing, to a longer and a shorter project, with an error that is a
-// refusal and one that is not: the outcome is the table's. A saved file holds
+// refusal and two that are not: the outcome is the table's. A saved file holds
 // the new project, a kept one the old, and the folder holds what it held. The
 // new file beside the old one is never readable by others (the old one is
 // 0600), and it is locked when it takes the old one's place.
@@ -350,7 +350,7 @@ TEST_F(Saving, FailedCallAtAnyStepGivesTheOutcomeOfTheTable) {
             std::map<std::pair<FileCall, char>, int> seen_in_run;
             for (const auto& [call, kind] : calls) {
                 const int nth = ++seen_in_run[{call, kind}];
-                for (const int error : {EIO, EPERM}) {
+                for (const int error : {EIO, EPERM, ENOSPC}) {
                     SCOPED_TRACE(::testing::Message()
                                  << (way == Way::Replacing ? "replacing"
                                      : way == Way::InPlace ? "in place"
@@ -613,10 +613,26 @@ TEST_F(Saving, TwoSavesAtOnceNeverMix) {
             const pid_t child = fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
-                int failed = 0;
-                for (int i = 0; i < 60; ++i)
+                // After each save the file, read under a shared lock (which
+                // a save in place excludes), is one of the two projects.
+                // Each save dwells at its syncs, where the other one would
+                // get in between its writes but for the lock.
+                SetFileCallFaultForTesting([](FileCall call, const std::string&) {
+                    if (call == FileCall::Sync) usleep(5000);
+                    return 0;
+                });
+                int failed = 0, mixed = 0;
+                for (int i = 0; i < 25; ++i) {
                     failed += !save(target, *lines).empty();
-                _exit(std::min(failed, 100));
+                    const int fd = open(target.c_str(), O_RDONLY);
+                    flock(fd, LOCK_SH);
+                    std::string held(1 << 20, '\0');
+                    const ssize_t n = read(fd, held.data(), held.size());
+                    held.resize(size_t(std::max<ssize_t>(n, 0)));
+                    close(fd);
+                    mixed += held != joined(a) && held != joined(b);
+                }
+                _exit(std::min(failed + 100 * (mixed > 0), 200));
             }
             children.push_back(child);
         }
@@ -624,7 +640,7 @@ TEST_F(Saving, TwoSavesAtOnceNeverMix) {
             int status = 0;
             ASSERT_EQ(waitpid(child, &status, 0), child);
             ASSERT_TRUE(WIFEXITED(status));
-            EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that failed";
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that failed, and 100 for mixed files";
         }
         const std::string held = bytes(target);
         EXPECT_TRUE(held == joined(a) || held == joined(b)) << held.size() << " bytes";
