@@ -407,11 +407,12 @@ bool names_file(const std::string& path, int fd) {
            a.st_ino == b.st_ino;
 }
 
-// Removes the temporary files of saves of `target` that were stopped.
-void remove_left_behind(const std::string& target) {
-    const std::string folder = folder_of(target);
-    const std::string name = base_name(target);
-    const std::string prefix = own_prefix(folder, ".", name, kTempMark, kTempEnd);
+// Removes the unfinished files (new files, copies being written) of saves of
+// the target `name` that were stopped, from `folder`, where their names
+// begin with `lead`.
+void remove_left_behind(const std::string& folder, const std::string& lead,
+                        const std::string& name) {
+    const std::string prefix = own_prefix(folder, lead, name, kTempMark, kTempEnd);
     for (const std::string& entry : entries_of(folder)) {
         if (!is_own_name(entry, prefix, kTempEnd) && !is_old_temp_name(entry, name)) continue;
         const std::string path = folder + "/" + entry;
@@ -723,7 +724,7 @@ void TextFile::Writer::choose_way() {
     }
     const std::string folder = folder_of(target);
     const bool keeps_names = folder_keeps_names(folder);
-    if (!keeps_names) remove_left_behind(target);
+    if (!keeps_names) remove_left_behind(folder, ".", base_name(target));
     if (!existed && keeps_names) {
         // Nothing of a save's own could go again: a new file is written as it is.
         way = Direct;
@@ -827,7 +828,9 @@ void TextFile::Writer::close_replacing() {
 }
 
 // Keeps `bytes` in a synced file of this save's own, beside the target or in
-// the user's cache folder; 0, or the error of the last place tried.
+// the user's cache folder; 0, or the error of the last place tried. The copy
+// is written under the name of an unfinished file and takes its own name only
+// once all of it is on the disk, so that a copy found is always whole.
 int TextFile::Writer::keep_copy(const std::string& bytes, std::string& copy, int& copy_fd) const {
     const std::string name = base_name(target);
     const std::string beside = folder_of(target);
@@ -838,7 +841,8 @@ int TextFile::Writer::keep_copy(const std::string& bytes, std::string& copy, int
             place == 0 ? (folder_keeps_names(beside) ? "" : beside) : cache_folder(true);
         const std::string lead = place == 0 ? "." : cache_lead(target);
         if (folder.empty() || lead.empty()) continue;
-        copy_fd = create_own(folder, lead, name, kCopyMark, kCopyEnd, copy);
+        if (place == 1) remove_left_behind(folder, lead, name);
+        copy_fd = create_own(folder, lead, name, kTempMark, kTempEnd, copy);
         if (copy_fd < 0) {
             err = errno;
             continue;
@@ -852,8 +856,15 @@ int TextFile::Writer::keep_copy(const std::string& bytes, std::string& copy, int
         if (err == 0 && sys_fstat(copy_fd, &st, copy) != 0) err = errno;
         if (err == 0 && st.st_size != off_t(bytes.size())) err = EIO;
         if (err == 0) {
-            sync_folder(folder);
-            return 0;
+            const std::string whole = folder + "/" +
+                                      own_prefix(folder, lead, name, kCopyMark, kCopyEnd) +
+                                      unique_letters() + kCopyEnd;
+            if (sys_rename(copy, whole) == 0) {
+                copy = whole;
+                sync_folder(folder);
+                return 0;
+            }
+            err = errno;
         }
         remove_own(copy, copy_fd);
         ::close(copy_fd);

@@ -280,11 +280,12 @@ const Rule kRules[] = {
     {Way::InPlace, FileCall::Lock, 't', 0, 0, Result::Kept},
     {Way::InPlace, FileCall::Stat, 't', 0, 0, Result::Kept},
     {Way::InPlace, FileCall::Read, 't', 0, 0, Result::Kept},
-    {Way::InPlace, FileCall::Open, 'c', 0, 0, Result::Kept},
-    {Way::InPlace, FileCall::Lock, 'c', 0, 0, Result::Kept},
-    {Way::InPlace, FileCall::Write, 'c', 0, 0, Result::Kept},
-    {Way::InPlace, FileCall::Sync, 'c', 0, 0, Result::Kept},
-    {Way::InPlace, FileCall::Stat, 'c', 0, 0, Result::Kept},
+    {Way::InPlace, FileCall::Open, 'n', 0, 0, Result::Kept},
+    {Way::InPlace, FileCall::Lock, 'n', 0, 0, Result::Kept},
+    {Way::InPlace, FileCall::Write, 'n', 0, 0, Result::Kept},
+    {Way::InPlace, FileCall::Sync, 'n', 0, 0, Result::Kept},
+    {Way::InPlace, FileCall::Stat, 'n', 0, 0, Result::Kept},
+    {Way::InPlace, FileCall::Rename, 'c', 0, 0, Result::Kept},
     {Way::InPlace, FileCall::Write, 't', 0, 0, Result::Kept},
     {Way::InPlace, FileCall::Sync, 't', 0, 0, Result::Kept},
     {Way::InPlace, FileCall::Truncate, 't', 0, 0, Result::Kept},
@@ -501,10 +502,10 @@ TEST_F(Saving, DiskThatFillsInPlaceKeepsTheOldFile) {
 void expect_old_new_or_copy(const std::string& file, const std::string& old,
                             const std::string& now) {
     const std::string held = ReadBytes(file);
-    bool copy_of_old = false;
-    for (const std::string& c : CopiesLeftBySaves(file))
-        copy_of_old = copy_of_old || ReadBytes(c) == old;
-    EXPECT_TRUE(held == old || held == now || copy_of_old)
+    const auto copies = CopiesLeftBySaves(file);
+    for (const std::string& c : copies) // never a part of one
+        EXPECT_TRUE(ReadBytes(c) == old) << c;
+    EXPECT_TRUE(held == old || held == now || !copies.empty())
         << held.size() << " bytes, old " << old.size() << ", new " << now.size();
 }
 
@@ -937,8 +938,8 @@ TEST_F(Saving, FolderThatLetsNoFileGo) {
 TEST_F(Saving, RenameRefusedWritesInPlace) {
     for (const int refusal : {EPERM, EBUSY}) {
         put(path("p.txt"), "antigo\r\n");
-        SetFileCallFaultForTesting([&](FileCall call, const std::string&) {
-            return call == FileCall::Rename ? refusal : 0;
+        SetFileCallFaultForTesting([&](FileCall call, const std::string& file) {
+            return call == FileCall::Rename && file == path("p.txt") ? refusal : 0;
         });
         EXPECT_EQ(save(path("p.txt"), project(3000)), "");
         SetFileCallFaultForTesting(nullptr);
@@ -946,8 +947,9 @@ TEST_F(Saving, RenameRefusedWritesInPlace) {
         EXPECT_EQ(names(), std::vector<std::string>{"p.txt"});
     }
     put(path("p.txt"), "antigo\r\n");
-    SetFileCallFaultForTesting([&](FileCall call, const std::string&) {
-        return call == FileCall::Rename ? EPERM : call == FileCall::Read ? EIO : 0;
+    SetFileCallFaultForTesting([&](FileCall call, const std::string& file) {
+        if (call == FileCall::Rename && file == path("p.txt")) return EPERM;
+        return call == FileCall::Read ? EIO : 0;
     });
     const std::string error = save(path("p.txt"), project(3000));
     SetFileCallFaultForTesting(nullptr);
