@@ -222,6 +222,9 @@ void TForm1::EsforcosPlaca(TObject* Sender) {
     const TDateTime solved = Now();
     const long long elapsed = MilliSecondsBetween(Now(), T1);
     if (!capped.empty()) report_line(capped);
+    // Infinities or NaN are no displacements: the run ends here, before any
+    // result file gets a line and before the nodal results are touched.
+    check_finite_solution(model, results.RES, "deslocamentos");
     report_line("Sistema de equações resolvido: " + TimeToStr(solved) + " (" + IntToStr(elapsed) +
                 " ms)");
 
