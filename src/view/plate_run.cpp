@@ -257,6 +257,11 @@ void TForm1::EsforcosPlaca(TObject* Sender) {
         strains_file.CloseFile();
         forces_file.CloseFile();
     }
+    // Finite displacements can still give efforts that are not, at a corner
+    // where an element's Jacobian vanishes: no result either. The element
+    // files, written element by element, keep their lines, as after any error
+    // that ends a run.
+    check_finite_efforts(results);
     // An empty RES tells the influence-surface view that no surface exists.
     TVetorE().swap(results.RES);
     report_line("Esforços calculados: " + TimeToStr(Now()));

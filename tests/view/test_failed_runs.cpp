@@ -294,6 +294,35 @@ TEST_F(FailedRuns, RunsWhoseFieldIsNotFiniteFail) {
     }
 }
 
+// A slab typed with two equal corners is a triangle whose elements at the
+// apex have a Jacobian that vanishes there: the displacements are finite, the
+// efforts at the apex are not, and the run fails at them, naming the node.
+TEST_F(FailedRuns, PlateRunWhoseEffortsAreNotFiniteFails) {
+    RunPlate();
+    ASSERT_TRUE(MapShown());
+    Form2->btLimpar->Click();
+    Form4->btLimpar->Click();
+    Form5->btLimpar->Click();
+    InsertSlab(0, 0, 4, 0, 4, 4, 4, 4, 4, 4, 0.1);
+    MaterialOfSlab(0, "10000", "0.3");
+    HardSimpleSupport();
+    SetLoad("-1");
+    const int apex = NodeAt(4, 4);
+    ASSERT_EQ(apex, Form1->model.NNOS - 1);
+
+    RunPlate();
+    const std::string error =
+        "Os esforços do nó " + std::to_string(apex) + " não são números finitos";
+    const BoxRecord box = Headless().Take();
+    EXPECT_EQ(box.kind, BoxRecord::Error);
+    EXPECT_EQ(box.text, error);
+    const std::vector<std::string> memo = Form1->Memo->Lines().Items();
+    ASSERT_GE(memo.size(), 2u);
+    EXPECT_EQ(memo[memo.size() - 2], "Calculando esforços...");
+    EXPECT_EQ(CrLfLines(ReadBytes("Parâmetros Nodais.txt")).size(), size_t(Form1->model.NNOS) + 1);
+    ExpectNothingShown(error);
+}
+
 // Elements without material in the last row, along a supported side: the
 // nodes only they hold have their deflection restrained and a rotation with
 // no stiffness at all but no load either. The system is singular yet has a
