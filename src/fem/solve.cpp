@@ -1,5 +1,6 @@
 #include "fem/solve.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -40,4 +41,30 @@ std::string solve_plate(TVetorE& RES, const PlateModel& m, EventPacer* events) {
     RES.resize(static_cast<std::size_t>(unknowns));
     ZERAVETORE(RES, unknowns);
     return solve_reported(RES, m.KTL, m.KTC, m.KTV, m.PZ, unknowns, m.NNULL, m.PRECISAO, events);
+}
+
+bool has_element_without_stiffness(const PlateModel& m) {
+    const std::size_t elements = static_cast<std::size_t>(m.NELEM > 0 ? m.NELEM : 0);
+    for (std::size_t e = 0; e < elements && e < m.E.size() && e < m.H.size(); ++e)
+        if (m.E[e] == 0 || m.H[e] == 0) return true;
+    return false;
+}
+
+void check_finite_solution(const PlateModel& m, const TVetorE& X, const std::string& field) {
+    if (first_not_finite(X) == X.size()) return;
+    std::string text = "Os " + field + " não são números finitos";
+    // The cause, looked for only now that the run has failed: a matrix that
+    // is not finite spoils every value; elements without stiffness leave the
+    // system without a solution.
+    const std::size_t listed = static_cast<std::size_t>(std::max(m.NNULL, 0));
+    const std::size_t entries = std::min(m.KTV.size(), listed);
+    const std::size_t entry = first_not_finite(m.KTV, entries);
+    // One block of NNULL / NELEM entries per element, in element order.
+    const std::size_t block = m.NELEM > 0 ? listed / static_cast<std::size_t>(m.NELEM) : 0;
+    if (entry < entries && block > 0)
+        text += ": a matriz de rigidez do elemento " +
+                IntToStr(static_cast<long long>(entry / block)) + " não é finita";
+    else if (has_element_without_stiffness(m))
+        text += ": a placa tem elementos sem rigidez";
+    throw EMathError(text);
 }

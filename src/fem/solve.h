@@ -2,6 +2,8 @@
 #pragma once
 
 #include <chrono>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,3 +45,28 @@ std::string solve_reported(TVetorE& X, const CoordIndices& MAL, const CoordIndic
 // its tolerance PRECISAO, with the report file. RES is sized and zeroed here.
 // Returns what solve_reported returns.
 std::string solve_plate(TVetorE& RES, const PlateModel& m, EventPacer* events = nullptr);
+
+// The index of the first of the first `count` entries of `values` that is no
+// finite number (an infinity or NaN), or `count` when all of them are finite.
+template <class Values> std::size_t first_not_finite(const Values& values, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (!std::isfinite(values[i])) return i;
+    return count;
+}
+template <class Values> std::size_t first_not_finite(const Values& values) {
+    return first_not_finite(values, values.size());
+}
+
+// An element whose matrix is all zero: modulus 0 (no material given) or
+// thickness 0.
+bool has_element_without_stiffness(const PlateModel& m);
+
+// Raises EMathError when the solution X of the model's system holds a value
+// that is not finite. The solve meets them when it divides by a zero
+// curvature of the system (every element without stiffness, under load) or
+// reads a matrix that is not finite (a Poisson's ratio of 1); such values are
+// no displacements. `field` names what X holds, in the plural
+// ("deslocamentos"); the text adds the cause: the lowest element whose matrix
+// in the list is not finite, else the elements without stiffness, when there
+// are any.
+void check_finite_solution(const PlateModel& m, const TVetorE& X, const std::string& field);

@@ -102,6 +102,12 @@ std::vector<std::string> solve_adjoint_rows(InfluenceSurface& s, PlateModel& m, 
     return capped;
 }
 
+void check_finite_rows(const InfluenceSurface& s, const PlateModel& m) {
+    const std::size_t rows = static_cast<std::size_t>(s.NRESADJOINT > 0 ? s.NRESADJOINT : 0);
+    for (std::size_t W = 0; W < rows && W < s.PZADJOINT.size(); ++W)
+        check_finite_solution(m, s.PZADJOINT[W], "valores da superfície de influência");
+}
+
 void choose_surface(TVetorE& RES, const InfluenceSurface& s, int k, int32_t NNOS) {
     const int32_t rows = s.NRESADJOINT;
     ZERAVETORE(RES, 3 * NNOS);

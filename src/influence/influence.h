@@ -98,6 +98,10 @@ std::vector<std::string> solve_adjoint_rows(InfluenceSurface& s, PlateModel& m, 
                                             const std::vector<char>& restrained,
                                             EventPacer* events = nullptr);
 
+// Raises EMathError when a solved row in use holds a value that is not finite
+// (check_finite_solution): such a row is no surface, and its file gets no line.
+void check_finite_rows(const InfluenceSurface& s, const PlateModel& m);
+
 // The chosen surface in the w entries of RES (3 NNOS, rotations 0): item k >= 1 of
 // the element list is row k - 1, item 0 the mean of the rows; another k empties RES
 // (no surface).

@@ -1,6 +1,6 @@
 // The run-time library the windows are written against: conversions between
 // text and numbers, the time of day, text files with CR LF line ends, and the
-// two errors that the event dispatch turns into the standard error box.
+// errors that the event dispatch turns into the standard error box.
 #pragma once
 
 #include <chrono>
@@ -24,6 +24,13 @@ class EConvertError : public Exception {
     using Exception::Exception;
 };
 class EInOutError : public Exception {
+  public:
+    using Exception::Exception;
+};
+// A computation whose result holds a value that is no finite number (an
+// infinity or NaN): floating-point exceptions stay masked, so the analysis
+// looks at what it computed and raises this instead of passing it on.
+class EMathError : public Exception {
   public:
     using Exception::Exception;
 };

@@ -1,8 +1,11 @@
 #include "results/internal_forces.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "fem/kernel/element.h"
+#include "fem/solve.h"
 #include "platform/rtl.h"
 #include "results/result_files.h"
 
@@ -94,6 +97,22 @@ void average_nodal_results(PlateResults& r, const NodalCounts& counts, int32_t N
         if (counts.VQ0D[m] != 0) r.VQTD[m2] /= static_cast<double>(counts.VQ0D[m]);
         if (counts.VQ1D[m] != 0) r.VQTD[m2 + 1] /= static_cast<double>(counts.VQ1D[m]);
     }
+}
+
+void check_finite_efforts(const PlateResults& r) {
+    struct Field {
+        const TVetorE* values;
+        std::size_t per_node;
+    };
+    std::size_t node = SIZE_MAX;
+    for (const Field f : {Field{&r.VKT, 3}, Field{&r.VGT, 2}, Field{&r.VMT, 3}, Field{&r.VQT, 2},
+                          Field{&r.VQTD, 2}}) {
+        const std::size_t at = first_not_finite(*f.values);
+        if (at < f.values->size()) node = std::min(node, at / f.per_node);
+    }
+    if (node == SIZE_MAX) return;
+    throw EMathError("Os esforços do nó " + IntToStr(static_cast<long long>(node)) +
+                     " não são números finitos");
 }
 
 void cut_sign_lists(PlateResults& r, const NodalCounts& counts) {

@@ -44,6 +44,11 @@ void add_node_contribution(PlateResults& r, NodalCounts& counts, int32_t m, int3
 // 0/0 (NaN) in VKT, VGT, VMT and VQT; VQTD stays 0 where it has no entry.
 void average_nodal_results(PlateResults& r, const NodalCounts& counts, int32_t NNOS);
 
+// Raises EMathError when a nodal curvature, shear distortion, moment or shear
+// force (VKT, VGT, VMT, VQT, VQTD) is not finite, as at a corner where an
+// element's Jacobian vanishes; the text names the lowest such node.
+void check_finite_efforts(const PlateResults& r);
+
 // Sets VNDIS0, VNDIS1 and cuts the lists to them.
 void cut_sign_lists(PlateResults& r, const NodalCounts& counts);
 

@@ -167,6 +167,9 @@ void TForm1::EsforcosPlacaAdjointMethod(TObject*) {
     const long long elapsed = MilliSecondsBetween(Now(), T1);
     for (const std::string& line : capped)
         report_line(line);
+    // A solution that is not finite is no surface: the run ends before the
+    // file, created empty above, gets a line.
+    check_finite_rows(surface, model);
     report_line("Sistema de equações resolvido: " + TimeToStr(solved) + " (" + IntToStr(elapsed) +
                 " ms)");
 

@@ -222,6 +222,9 @@ void TForm1::EsforcosPlaca(TObject* Sender) {
     const TDateTime solved = Now();
     const long long elapsed = MilliSecondsBetween(Now(), T1);
     if (!capped.empty()) report_line(capped);
+    // Infinities or NaN are no displacements: the run ends here, before any
+    // result file gets a line and before the nodal results are touched.
+    check_finite_solution(model, results.RES, "deslocamentos");
     report_line("Sistema de equações resolvido: " + TimeToStr(solved) + " (" + IntToStr(elapsed) +
                 " ms)");
 
@@ -254,6 +257,11 @@ void TForm1::EsforcosPlaca(TObject* Sender) {
         strains_file.CloseFile();
         forces_file.CloseFile();
     }
+    // Finite displacements can still give efforts that are not, at a corner
+    // where an element's Jacobian vanishes: no result either. The element
+    // files, written element by element, keep their lines, as after any error
+    // that ends a run.
+    check_finite_efforts(results);
     // An empty RES tells the influence-surface view that no surface exists.
     TVetorE().swap(results.RES);
     report_line("Esforços calculados: " + TimeToStr(Now()));

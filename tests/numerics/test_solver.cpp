@@ -325,6 +325,45 @@ TEST_F(Solver, NanInTheMatrixEndsTheLoopAfterItsLine) {
     EXPECT_TRUE(std::isnan(x[0]));
 }
 
+// Systems without a unique solution still end. A plate whose elements all
+// lack stiffness gives a zero list under load: the first step divides by 0
+// and leaves infinities and NaN, whose step size ends the loop. An unknown
+// with no entry at all (a node that only such elements hold) under load
+// makes the system inconsistent, and the search reaches a zero curvature the
+// same way. Without load on that unknown the system is consistent and the
+// rest is solved; the unknown keeps the start value.
+TEST_F(Solver, SingularSystemsEnd) {
+    struct Case {
+        const char* what;
+        CoordIndices L, C;
+        CoordValues V;
+        TVetorE Y;
+        std::size_t iterations;
+        TVetorE x; // empty: not finite
+    };
+    const Case cases[] = {
+        {"zero list under load", {0, 1, 2}, {0, 1, 2}, {0.0, 0.0, 0.0}, {1, 0, -2}, 1, {}},
+        {"unknown without entries, loaded", {0}, {0}, {2.0}, {1, 1}, 2, {}},
+        {"unknown without entries, not loaded", {0}, {0}, {2.0}, {1, 0}, 1, {0.5, 1e-20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TVetorE x(c.Y.size());
+        const int32_t n = int32_t(c.Y.size());
+        EXPECT_EQ(solve(x, c.L, c.C, c.V, c.Y, n, int32_t(c.L.size()), 1e-8), "");
+        EXPECT_EQ(report_lines().size(), c.iterations + 2); // the start and end lines
+        EXPECT_EQ(report_lines().back(), last_line);
+        if (c.x.empty()) {
+            EXPECT_FALSE(
+                std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); }));
+        } else {
+            ASSERT_EQ(x.size(), c.x.size());
+            for (std::size_t i = 0; i < x.size(); ++i)
+                EXPECT_NEAR(x[i], c.x[i], 1e-15) << i;
+        }
+    }
+}
+
 TEST_F(Solver, ResultMayBeTheRightHandSideOrTheValues) {
     Membrane m(5);
     m.impose();

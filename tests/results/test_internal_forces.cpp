@@ -1,8 +1,13 @@
 // Nodal averaging of the element values and the shear sign split.
+#include <cfloat>
 #include <cmath>
+#include <cstddef>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "fem/kernel/element.h"
+#include "platform/rtl.h"
 #include "results/internal_forces.h"
 #include "support/app_fixture.h"
 #include "support/mesh_fixture.h"
@@ -221,4 +226,53 @@ TEST_F(NodalAverages, QuadraticMidSideNodesVisitedByOneOrTwoElements) {
     EXPECT_EQ(counts.VMQKG, visits);
     for (int m = 0; m < 13; ++m)
         EXPECT_EQ(counts.VQ0[m] + counts.VQ0D[m], visits[m]) << m;
+}
+
+// The first value that is not finite, in any of the five nodal fields, fails
+// the run; the text names its node, the lowest of all fields (the fields hold
+// 3 or 2 values per node). Fields all finite, or 0, pass.
+TEST_F(NodalAverages, EffortsThatAreNotFiniteNameTheirNode) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Spoilt {
+        TVetorE PlateResults::*field;
+        std::size_t at;
+        double value;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Spoilt> spoilt;
+        int node; // named in the error, -1: none
+    };
+    const Case cases[] = {
+        {"all finite", {}, -1},
+        {"largest finite values",
+         {{&PlateResults::VMT, 0, DBL_MAX}, {&PlateResults::VQTD, 9, -DBL_MAX}},
+         -1},
+        {"curvature", {{&PlateResults::VKT, 14, nan}}, 4},
+        {"shear distortion", {{&PlateResults::VGT, 9, inf}}, 4},
+        {"moment", {{&PlateResults::VMT, 5, -inf}}, 1},
+        {"shear force", {{&PlateResults::VQT, 2, nan}}, 1},
+        {"opposite-sign shear force", {{&PlateResults::VQTD, 7, inf}}, 3},
+        {"lowest node of two fields",
+         {{&PlateResults::VKT, 12, nan}, {&PlateResults::VQTD, 5, inf}},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SizeResults(5);
+        for (const Spoilt& s : c.spoilt)
+            (Form1->results.*s.field)[s.at] = s.value;
+        if (c.node < 0) {
+            EXPECT_NO_THROW(check_finite_efforts(Form1->results));
+            continue;
+        }
+        try {
+            check_finite_efforts(Form1->results);
+            ADD_FAILURE() << "no error";
+        } catch (const EMathError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Os esforços do nó " + std::to_string(c.node) + " não são números finitos");
+        }
+    }
 }

@@ -1,9 +1,10 @@
 // Runs that end in an error once they have begun, here a file the run writes
-// that cannot be created or a disk that fills under it: no result of that run
-// or of the one before is current, the view and the read-outs show none, and
-// the memo's last line says that the run failed and why. The run after it, on
-// a disk with room, shows everything again.
+// that cannot be created, a disk that fills under it, or a field that is not
+// finite: no result of that run or of the one before is current, the view and
+// the read-outs show none, and the memo's last line says that the run failed
+// and why. The run after it, on a disk with room, shows everything again.
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 #include "model/opcoes.h"
 #include "model/veiculotipo.h"
 #include "support/app_fixture.h"
+#include "support/files.h"
 #include "view/gl_lists.h"
 #include "view/resultsview.h"
 #include "view_support.h"
@@ -219,6 +221,124 @@ TEST_F(FailedRuns, InfluenceRunThatFailsShowsNoSurfaceOfItOrOfTheRunBefore) {
         ExpectRunShown("Sistema de equações resolvido: ");
         EXPECT_EQ(VehicleEffort(), effort);
     }
+}
+
+// Runs whose field is not finite: the materials table emptied after a run
+// (each element is warned, and the run goes on with modulus 0), a modulus of
+// 0 typed for the slab (no warning), or a Poisson's ratio of 1 (a material
+// matrix of infinities). The solve divides by a zero curvature or reads the
+// infinities; what it gives is no result. Each run ends as a failed run:
+// nothing of it or of the run before current or on screen, the memo's last
+// line naming the cause, and the files it writes hold no line of such
+// numbers. The run after the materials are back shows its own.
+TEST_F(FailedRuns, RunsWhoseFieldIsNotFiniteFail) {
+    const std::string no_stiffness = "a placa tem elementos sem rigidez";
+    const std::string infinite = "a matriz de rigidez do elemento 0 não é finita";
+    const std::string displacements = "Os deslocamentos não são números finitos: ";
+    const std::string surface = "Os valores da superfície de influência não são números finitos: ";
+    const std::vector<const char*> plate_files = {"Parâmetros Nodais.txt", "Deformações.txt",
+                                                  "Esforços.txt"};
+    struct Case {
+        const char* name;
+        const char* E;  // of the slab; none: the table stays empty
+        const char* nu; // of the slab
+        TButton* button;
+        std::string error;
+        std::vector<const char*> files; // created by the run, left empty
+        const char* last_line;          // of the run after it
+    };
+    const Case cases[] = {
+        {"materials table emptied", nullptr, nullptr, Form1->btCalcularPlaca,
+         displacements + no_stiffness, plate_files, "Esforços calculados: "},
+        {"modulus 0", "0", "0.3", Form1->btCalcularPlaca, displacements + no_stiffness, plate_files,
+         "Esforços calculados: "},
+        {"Poisson 1", "10000", "1", Form1->btCalcularPlaca, displacements + infinite, plate_files,
+         "Esforços calculados: "},
+        {"Poisson 1",
+         "10000",
+         "1",
+         Form1->btCalcularSuperficie,
+         surface + infinite,
+         {kSurfaceFile},
+         "Sistema de equações resolvido: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + c.button->Caption());
+        RunPlate();
+        RunSurface();
+        ASSERT_TRUE(Form1->surface_exists());
+        ASSERT_NE(VehicleEffort(), "");
+        ASSERT_NE(ReadOutOfMomentoX(), "");
+
+        Form4->btLimpar->Click();
+        if (c.E) MaterialOfSlab(0, c.E, c.nu);
+        c.button->Click();
+        for (int e = 0; !c.E && e < Form1->model.NELEM; ++e)
+            EXPECT_EQ(Headless().Take().text,
+                      "Náo foi definido o material do elemento " + std::to_string(e) + " !!!");
+        const BoxRecord box = Headless().Take();
+        EXPECT_EQ(box.kind, BoxRecord::Error);
+        EXPECT_EQ(box.text, c.error);
+        for (const std::string& line : Form1->Memo->Lines().Items())
+            EXPECT_NE(line.rfind("Esforços calculados", 0), 0u) << line;
+        for (const char* file : c.files) {
+            EXPECT_TRUE(std::filesystem::exists(file)) << file;
+            EXPECT_EQ(ReadBytes(file), "") << file;
+        }
+        ExpectNothingShown(c.error);
+
+        Form4->btLimpar->Click();
+        MaterialOfSlab(0, "10000", "0.3");
+        c.button->Click();
+        ExpectRunShown(c.last_line);
+    }
+}
+
+// A slab typed with two equal corners is a triangle whose elements at the
+// apex have a Jacobian that vanishes there: the displacements are finite, the
+// efforts at the apex are not, and the run fails at them, naming the node.
+TEST_F(FailedRuns, PlateRunWhoseEffortsAreNotFiniteFails) {
+    RunPlate();
+    ASSERT_TRUE(MapShown());
+    Form2->btLimpar->Click();
+    Form4->btLimpar->Click();
+    Form5->btLimpar->Click();
+    InsertSlab(0, 0, 4, 0, 4, 4, 4, 4, 4, 4, 0.1);
+    MaterialOfSlab(0, "10000", "0.3");
+    HardSimpleSupport();
+    SetLoad("-1");
+    const int apex = NodeAt(4, 4);
+    ASSERT_EQ(apex, Form1->model.NNOS - 1);
+
+    RunPlate();
+    const std::string error =
+        "Os esforços do nó " + std::to_string(apex) + " não são números finitos";
+    const BoxRecord box = Headless().Take();
+    EXPECT_EQ(box.kind, BoxRecord::Error);
+    EXPECT_EQ(box.text, error);
+    const std::vector<std::string> memo = Form1->Memo->Lines().Items();
+    ASSERT_GE(memo.size(), 2u);
+    EXPECT_EQ(memo[memo.size() - 2], "Calculando esforços...");
+    EXPECT_EQ(CrLfLines(ReadBytes("Parâmetros Nodais.txt")).size(), size_t(Form1->model.NNOS) + 1);
+    ExpectNothingShown(error);
+}
+
+// Elements without material in the last row, along a supported side: the
+// nodes only they hold have their deflection restrained and a rotation with
+// no stiffness at all but no load either. The system is singular yet has a
+// solution, found with that rotation at its start value. Each element is
+// warned, and the field is finite: the run ends well.
+TEST_F(FailedRuns, PlateWithSomeElementsWithoutMaterialMayStillBeSolved) {
+    Form4->btLimpar->Click();
+    MaterialForElements(0, 11, "10000", "0.3");
+    RunPlate();
+    for (int e = 12; e < 16; ++e)
+        EXPECT_EQ(Headless().Take().text,
+                  "Náo foi definido o material do elemento " + std::to_string(e) + " !!!");
+    ExpectRunShown("Esforços calculados: ");
+    EXPECT_NE(ReadOutOfMomentoX(), "");
+    for (const double w : Form1->results.DZ)
+        EXPECT_TRUE(std::isfinite(w));
 }
 
 // The checks before a run begins refuse it with their warning and change
