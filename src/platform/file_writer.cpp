@@ -387,9 +387,9 @@ std::vector<std::string> entries_of(const std::string& folder) {
     return names;
 }
 
-// True when a file of a save's own, at `path`, is held by no save: a save
-// locks each of its files from creation to the end, so one that can be locked
-// was left by a save that was stopped. `fd` receives the locked descriptor.
+// A descriptor, locked, of the regular file at `path` when no save holds it,
+// else -1: a save locks each of its own files from creation to the end, so
+// one that can be locked was left by a save that was stopped.
 int open_unheld(const std::string& path, struct stat& st) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
@@ -401,10 +401,10 @@ int open_unheld(const std::string& path, struct stat& st) {
 
 // True when `path` still names the file open as `fd`.
 bool names_file(const std::string& path, int fd) {
-    struct stat a {
-    }, b{};
-    return ::lstat(path.c_str(), &a) == 0 && ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
+    struct stat named {};
+    struct stat open {};
+    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 // Removes the unfinished files (new files, copies being written) of saves of
