@@ -604,8 +604,12 @@ double TStringGrid::RowArrayBytes(int64_t n) const {
     const double rows = double(cells_.size()) + double(std::max<int64_t>(n, 0));
     if (rows <= double(cells_.capacity())) return 0;
     // Beyond any address space: no array of that size is ever allocated.
-    if (rows > double(INT64_MAX / 64)) return rows * double(kRowHandleBytes);
-    return double(allocated_bytes(grown_capacity(size_t(rows)) * kRowHandleBytes));
+    if (rows > double(INT64_MAX / 64)) return rows * double(kRowEntryBytes);
+    size_t capacity = cells_.capacity();
+    while (double(capacity) < rows)
+        capacity = grown_capacity(capacity, capacity + 1);
+    return double(allocated_bytes(capacity * kRowHandleBytes)) +
+           double(allocated_bytes(capacity * sizeof(int32_t)));
 }
 
 size_t TStringGrid::RowTextBytes(const std::vector<std::string>& texts) {
@@ -618,10 +622,10 @@ size_t TStringGrid::RowTextBytes(const std::vector<std::string>& texts) {
     return n <= kInline ? 0 : allocated_bytes(varint_size(n) + n);
 }
 
-// Room for `rows` rows, with half as many again as the array holds now, so
+// Room for `rows` rows, with half as many again as the arrays hold now, so
 // that a table that grows a row at a time is copied a logarithmic number of times.
-size_t TStringGrid::grown_capacity(size_t rows) const {
-    return std::max(rows, cells_.capacity() + cells_.capacity() / 2);
+size_t TStringGrid::grown_capacity(size_t capacity, size_t rows) {
+    return std::max({rows, capacity + capacity / 2, size_t(4)});
 }
 
 TStringGrid::TStringGrid(TWinControl* parent, std::string name)
@@ -629,19 +633,72 @@ TStringGrid::TStringGrid(TWinControl* parent, std::string name)
     resize(rows_, cols_);
 }
 
-// New rows are empty handles, so growing allocates only the row array; a
-// narrower grid drops the cells beyond it in place. Nothing but the array can
-// fail, and it is allocated before anything changes: a failed resize leaves
-// the grid as it was. Cells are only read against the counts.
+size_t TStringGrid::place(int r, bool& found) const {
+    const size_t n = filled_.size();
+    const auto row = int32_t(r);
+    // A table whose rows all hold something up to r: row r is at r.
+    if (size_t(r) < n && filled_[size_t(r)] == row) {
+        found = true;
+        return size_t(r);
+    }
+    // Rows read in order: at the last place or the one after it.
+    size_t i = hint_;
+    if (i >= n || filled_[i] > row) {
+        i = size_t(std::lower_bound(filled_.begin(), filled_.end(), row) - filled_.begin());
+    } else if (filled_[i] < row) {
+        ++i;
+        if (i < n && filled_[i] < row)
+            i = size_t(std::lower_bound(filled_.begin() + long(i), filled_.end(), row) -
+                       filled_.begin());
+    }
+    hint_ = i;
+    found = i < n && filled_[i] == row;
+    return i;
+}
+
+void TStringGrid::reserve_one() {
+    const size_t n = cells_.size();
+    if (n < cells_.capacity() && n < filled_.capacity()) return;
+    const size_t capacity = grown_capacity(cells_.capacity(), n + 1);
+    // Both or neither: the second reserve may fail after the first, which
+    // only leaves room unused.
+    filled_.reserve(capacity);
+    cells_.reserve(capacity);
+}
+
+void TStringGrid::drop_empty_rows() noexcept {
+    size_t kept = 0;
+    for (size_t i = 0; i < cells_.size(); ++i) {
+        if (cells_[i].empty()) continue;
+        if (kept != i) {
+            cells_[kept] = std::move(cells_[i]);
+            filled_[kept] = filled_[i];
+        }
+        ++kept;
+    }
+    cells_.resize(kept);
+    filled_.resize(kept);
+}
+
+// Rows that hold nothing take no place, so a new shape allocates nothing: a
+// shorter grid drops the rows beyond it, a narrower one the cells beyond it,
+// in place. Cells are only read against the counts.
 void TStringGrid::resize(int rows, int cols) {
-    const size_t new_rows = size_t(rows);
-    if (new_rows > cells_.capacity()) cells_.reserve(grown_capacity(new_rows));
-    cells_.resize(new_rows);
-    // An array far larger than its rows (a large table emptied) gives its memory back.
-    if (cells_.capacity() / 4 > cells_.size()) cells_.shrink_to_fit();
-    if (cols < cols_)
+    const size_t keep =
+        size_t(std::lower_bound(filled_.begin(), filled_.end(), int32_t(rows)) - filled_.begin());
+    filled_.resize(keep);
+    cells_.resize(keep);
+    if (cols < cols_) {
         for (PackedRow& r : cells_)
             r.keep_columns(size_t(cols));
+        drop_empty_rows();
+    }
+    // Arrays far larger than their rows (a large table emptied) give their memory back.
+    if (cells_.capacity() / 4 > cells_.size()) {
+        cells_.shrink_to_fit();
+        filled_.shrink_to_fit();
+    }
+    hint_ = 0;
     rows_ = rows;
     cols_ = cols;
     if (row_ >= rows_) row_ = std::max(rows_ - 1, 0);
@@ -678,20 +735,47 @@ void TStringGrid::SetDefaultRowHeight(int h) {
 
 std::string TStringGrid::Cells(int col, int row) const {
     if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return {};
-    return cells_[size_t(row)].get(size_t(col));
+    bool found = false;
+    const size_t i = place(row, found);
+    return found ? cells_[i].get(size_t(col)) : std::string();
 }
 
+// A row that gains its first cell takes its place in the arrays, one that
+// loses its last gives it up. The new row's cells and the room for it come
+// first: a failed allocation leaves the grid as it was.
 void TStringGrid::SetCells(int col, int row, const std::string& s) {
     if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return;
-    cells_[size_t(row)].set(size_t(col), s);
+    bool found = false;
+    const size_t i = place(row, found);
+    if (found) {
+        cells_[i].set(size_t(col), s);
+        if (cells_[i].empty()) {
+            cells_.erase(cells_.begin() + long(i));
+            filled_.erase(filled_.begin() + long(i));
+        }
+    } else if (!s.empty()) {
+        PackedRow cells;
+        cells.set(size_t(col), s);
+        reserve_one();
+        cells_.insert(cells_.begin() + long(i), std::move(cells));
+        filled_.insert(filled_.begin() + long(i), int32_t(row));
+    }
     last_cell_ = {col, row};
     Changed(Prop::Cell);
 }
 
 void TStringGrid::DeleteRow(int r) {
     if (r < 0 || r >= rows_) return;
-    // Handles move; no text is copied and nothing is allocated.
-    cells_.erase(cells_.begin() + r);
+    // Handles and numbers move; no text is copied and nothing is allocated.
+    bool found = false;
+    size_t i = place(r, found);
+    if (found) {
+        cells_.erase(cells_.begin() + long(i));
+        filled_.erase(filled_.begin() + long(i));
+    }
+    for (; i < filled_.size(); ++i)
+        --filled_[i];
+    hint_ = 0;
     --rows_;
     if (row_ >= rows_) row_ = std::max(rows_ - 1, 0);
     Changed(Prop::Grid);

@@ -631,10 +631,11 @@ TEST_F(Arquivo, OnlyARegularFileIsOpened) {
 // What a table read from a file takes, as the C library counts it, against
 // lines_bytes, the estimate that the reader checks against the memory limits:
 // an upper bound for row lines of any shape, and close to what the shapes that
-// take the most per byte of the file really take (a line of one byte, which
-// takes its row's handle; the shortest line whose row needs a block of its
-// own). A smaller estimate would let a file take more than the limits allow,
-// a larger one refuse files that fit.
+// take the most per byte of the file really take (the shortest line that
+// holds a cell, which takes its row's place in the row arrays; the shortest
+// line whose row needs a block of its own). A smaller estimate would let a
+// file take more than the limits allow, a larger one refuse files that fit.
+// Lines that hold no cell take nothing.
 TEST_F(Arquivo, TableReadFromAFileTakesNoMoreThanItsEstimate) {
     if (!heap_is_measured) GTEST_SKIP() << "the address sanitizer's allocator is not measured";
     const std::string before_loads =
@@ -642,13 +643,16 @@ TEST_F(Arquivo, TableReadFromAFileTakesNoMoreThanItsEstimate) {
     constexpr int n = 30'000;
     const struct Shape {
         std::string line; // with its line end
-        double looseness; // the most the estimate may exceed what the rows take
+        double looseness; // the most the estimate may exceed what the rows take; 0: nothing taken
     } shapes[] = {
-        {"\n", 1.6},           // 1 byte: the row's handle, nothing more
-        {"abcde\n", 4.6},      // the longest line whose row sits in its handle
-        {"abcdef\n", 1.02},    // the shortest whose row takes a block
-        {"x\r\n", 2.8},        // a text in the last column: in the handle
-        {"*a*b*c*d\r\n", 1.4}, // a one-character text in every cell
+        {"\n", 0},
+        {"\r\n", 0},
+        {" \t*          *\r\n", 0}, // blanks and stars: empty cells
+        {"x\n", 2.6},               // 2 bytes: the row's place in the arrays, nothing more
+        {"abcde\n", 4.6},           // the longest line whose row sits in its handle
+        {"abcdef\n", 1.02},         // the shortest whose row takes a block
+        {"x\r\n", 2.8},             // a text in the last column: in the handle
+        {"*a*b*c*d\r\n", 1.4},      // a one-character text in every cell
         {Line({"12", "-10", "0", "0"}) + "\r\n", 5.5}, // a row as the program writes it
         {std::string(300, 'z') + "\r\n", 4.5},
     };
@@ -667,7 +671,48 @@ TEST_F(Arquivo, TableReadFromAFileTakesNoMoreThanItsEstimate) {
         const double taken = heap_in_use() - heap;
         ASSERT_EQ(grid->RowCount(), n + 2);
         EXPECT_LE(taken, estimate + 8192); // what else the open keeps: a few boxes
-        EXPECT_LE(estimate, shape.looseness * taken);
+        if (shape.looseness > 0) {
+            EXPECT_LE(estimate, shape.looseness * taken);
+        } else {
+            EXPECT_LE(taken, 8192);
+        }
+    }
+}
+
+// Rows that hold nothing cost nothing, read from a file or left behind by the
+// error that ends the open: a wild slab count over many empty lines (as a
+// file of hundreds of megabytes of them) is refused by the mesh generator at
+// its first row, and the table of empty rows it leaves takes no memory, in
+// the window neither (the view asks for the rows it shows). "Novo" empties it.
+TEST_F(Arquivo, RowsThatHoldNothingCostNothing) {
+    if (!heap_is_measured) GTEST_SKIP() << "the address sanitizer's allocator is not measured";
+    ShowInputWindows();
+    constexpr int n = 300'000;
+    const struct Case {
+        const char* name;
+        std::string lines; // the slab count, the header and the rows
+        std::string box;
+    } cases[] = {
+        {"wild count over LF lines", "2147483647\r\nh\r\n" + std::string(n, '\n'),
+         "\"\" is an invalid float"},
+        {"count of the rows over CR LF lines and the rest of a project",
+         std::to_string(n + 2) + "\r\nh\r\n" + CrLf(std::vector<std::string>(n)) +
+             CrLf({kMaterials, "2", "h", kSupports, "2", "h", kPoint, "2", "h", kSpread, "2", "h"}),
+         "\"\" is an invalid float"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes("vazio.txt", CrLf({kTitle1, "1", kSlabs}) + c.lines);
+        const double heap = heap_in_use();
+        Open("vazio.txt");
+        const BoxRecord box = Headless().Take();
+        EXPECT_EQ(box.kind, BoxRecord::Error);
+        EXPECT_EQ(box.text, c.box);
+        EXPECT_EQ(Form2->GridLajes->RowCount(), n + 2);
+        EXPECT_EQ(Form2->GridLajes->Cells(0, n), "");
+        EXPECT_LE(heap_in_use() - heap, 8192); // a few boxes and lists
+        Form1->Novo1->Click();
+        EXPECT_EQ(Form2->GridLajes->RowCount(), 2);
     }
 }
 
