@@ -582,18 +582,16 @@ class TStringGrid : public TControl {
     std::pair<int, int> LastCell() const { return last_cell_; }
 
     // Memory, in bytes as the C library's allocator counts them (its
-    // bookkeeping included), that the row arrays take once `n` more rows
-    // hold a cell, grown as a table filled row by row grows them; 0 when the
-    // rows fit in the arrays as they are. A row that holds nothing takes no
-    // place in them.
+    // bookkeeping included), that `n` more rows holding a cell, each after
+    // the last that does, add to the row array, grown as a table filled row
+    // by row grows it; 0 when the rows fit in the array as it is. A row that
+    // holds nothing past the last that does takes no place.
     double RowArrayBytes(int64_t n) const;
     // Memory that one row holding `texts` in columns 0, 1, ... takes beyond
-    // its place in the row arrays (0 when its texts fit in the handle).
+    // its place in the row array (0 when its texts fit in the handle).
     static size_t RowTextBytes(const std::vector<std::string>& texts);
-    // The place of a row that holds a cell in the row arrays: its handle and
-    // its number.
+    // The handle of a row in the row array.
     static constexpr size_t kRowHandleBytes = sizeof(std::uintptr_t);
-    static constexpr size_t kRowEntryBytes = kRowHandleBytes + sizeof(int32_t);
 
   private:
     // The non-empty cells of a row, in column order, each as the columns it
@@ -614,7 +612,7 @@ class TStringGrid : public TControl {
         void set(size_t col, const std::string& text);
         // Drops the cells from column `cols` on, in place (never allocates).
         void keep_columns(size_t cols) noexcept;
-        bool empty() const { return bits_ == 0; }
+        bool empty() const noexcept { return bits_ == 0; }
 
       private:
         std::uintptr_t bits_ = 0;
@@ -629,20 +627,22 @@ class TStringGrid : public TControl {
     int cols_ = 5, rows_ = 5, fixed_rows_ = 1, fixed_cols_ = 1;
     int col_width_ = 64, row_height_ = 24;
     int row_ = 1;
-    // Only the rows that hold a cell are kept: their numbers in ascending
-    // order and, at the same index, their cells. A row that holds nothing
-    // costs nothing, however many there are.
-    std::vector<int32_t> filled_;
-    std::vector<PackedRow> cells_;
-    mutable size_t hint_ = 0; // where the last look-up ended: rows read in order find it
+    // The rows up to the last that holds a cell, or a few past it, are an
+    // array by row number (an empty row there a null handle, 8 bytes); a row
+    // that gains a cell further on than that goes with its number to a list
+    // of rows far out, in ascending order, as every later one does. Rows that
+    // hold nothing past them cost nothing, however many: a table of a million
+    // empty rows is an array of one. A far row is never in the array's reach.
+    std::vector<PackedRow> near_;
+    std::vector<int32_t> far_rows_;
+    std::vector<PackedRow> far_cells_;
+    mutable size_t far_hint_ = 0; // where the last look-up ended: rows read in order find it
     std::pair<int, int> last_cell_{0, 0};
     void resize(int rows, int cols);
-    // The index of row r in filled_, or where it would go (`found` false).
-    size_t place(int r, bool& found) const;
-    // Room in both arrays for one more row, or std::bad_alloc with nothing changed.
-    void reserve_one();
-    // Drops the rows left without a cell.
-    void drop_empty_rows() noexcept;
+    // The index of far row r, or where it would go (`found` false).
+    size_t far_place(int r, bool& found) const;
+    // Drops the far rows left without a cell.
+    void drop_empty_far_rows() noexcept;
     static size_t grown_capacity(size_t capacity, size_t rows);
 };
 

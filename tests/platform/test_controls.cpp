@@ -29,6 +29,9 @@ class Controls : public ::testing::Test {
     TNotifyEvent note(const std::string& what) {
         return [this, what](TObject*) { log.push_back(what); };
     }
+    // Random writes, shapes and deletions of a grid of up to `most_rows` rows
+    // against a plain table of the same texts.
+    void GridMatchesAPlainTable(const std::vector<std::string>& texts, int most_rows);
 };
 
 TEST_F(Controls, CodeChangesRaiseTheEventsOfTheDesktopToolkit) {
@@ -197,13 +200,20 @@ TEST_F(Controls, GridThatCannotGrowKeepsItsShapeAndCells) {
 // limits of the packing (in the handle or in a block, lengths of one byte and
 // of more, zero and high bytes), columns skipped by more than 127, written,
 // overwritten, emptied, cut by narrower and shorter shapes, and rows deleted,
-// in a random order.
+// in a random order; in tables of a few rows, and of rows far enough apart
+// that some lie beyond the array of rows by number.
 TEST_F(Controls, GridCellsMatchAPlainTableWhateverIsWritten) {
-    auto* grid = form.Create<TStringGrid>("Grid", 0, 0, 1, 1);
     std::vector<std::string> texts = {"", "", std::string("\0\xff", 2), "*", " a "};
     for (size_t n : {0, 1, 2, 5, 6, 7, 8, 15, 16, 127, 128, 129, 300, 16'400})
         for (char first : {'a', 'q'})
             texts.push_back(first + std::string(n, char('a' + n % 26)).substr(0, n ? n - 1 : 0));
+    for (const int most_rows : {7, 60})
+        GridMatchesAPlainTable(texts, most_rows);
+}
+
+void Controls::GridMatchesAPlainTable(const std::vector<std::string>& texts, int most_rows) {
+    SCOPED_TRACE(most_rows);
+    auto* grid = form.Create<TStringGrid>("Grid" + std::to_string(most_rows), 0, 0, 1, 1);
     std::mt19937 random(2024);
     const auto pick = [&](size_t n) { return int(random() % n); };
     int rows = 3, cols = 5;
@@ -218,11 +228,11 @@ TEST_F(Controls, GridCellsMatchAPlainTableWhateverIsWritten) {
             for (auto& row : plain)
                 row.resize(size_t(cols));
         } else if (what == 1) {
-            rows = pick(7);
+            rows = pick(size_t(most_rows));
             grid->SetRowCount(rows);
             plain.resize(size_t(rows), std::vector<std::string>(size_t(cols)));
         } else if (what == 2) {
-            const int r = pick(8) - 1; // out of range at times: nothing changes
+            const int r = pick(size_t(most_rows) + 1) - 1; // out of range at times: nothing changes
             grid->DeleteRow(r);
             if (r >= 0 && r < rows) {
                 plain.erase(plain.begin() + r);
@@ -281,7 +291,7 @@ TEST_F(Controls, GridRowsTakeWhatTheEstimatesSay) {
         grid->SetCells(0, r, "a");
     EXPECT_EQ(heap_in_use(), before);
     const double grown = grid->RowArrayBytes(1);
-    EXPECT_GE(grown, 1.5 * (n + room) * TStringGrid::kRowEntryBytes);
+    EXPECT_GE(grown, 1.5 * (n + room) * TStringGrid::kRowHandleBytes);
     before = heap_in_use();
     grid->SetCells(0, n + room, "a");
     const double second = heap_in_use() - before + first; // the new arrays, less the old
