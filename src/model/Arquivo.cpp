@@ -242,8 +242,12 @@ void ABRIR(TObject* Sender) {
             return;
         }
         grid.SetRowCount(read + 2);
-        for (int r = 1; r <= read; ++r)
-            read_row(grid, r, f.ReadLn(kMaxRowLine));
+        // Lines that hold only blanks give rows of empty cells: they are
+        // passed over in bulk.
+        for (int r = 1; r <= read; ++r) {
+            r += int(f.SkipBlankLines(read - r + 1));
+            if (r <= read) read_row(grid, r, f.ReadLn(kMaxRowLine));
+        }
         grid.SetFixedRows(1);
         // The rows kept are meshed and drawn like a table read in full.
         follow_up(int(b), Sender);

@@ -115,6 +115,11 @@ class TextFile {
     // than that, so that a file that is no text (or no end of one) costs
     // nothing. The line takes memory as it grows, never the bound up front.
     std::string ReadLn(size_t max_bytes);
+    // Takes up to `limit` lines that hold only blanks and control characters
+    // (a file of millions of empty lines goes at the speed of memory), and
+    // says how many; none when the next holds anything else. It may stop
+    // short of a blank line that ReadLn then gives.
+    int64_t SkipBlankLines(int64_t limit);
     // Open for reading: how many lines ReadLn(max_bytes) can still give,
     // counted up to `limit` at most and up to the first line longer than
     // `max_bytes` (line end aside), which is not counted and is read no

@@ -1,5 +1,6 @@
 // Text files of the run-time library, the reading side: a descriptor and a
 // buffer of our own (text_reader.h). The writing side is in file_writer.cpp.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -91,6 +92,25 @@ std::string TextFile::ReadLn(size_t max_bytes) {
     return line;
 }
 
+// Whole lines in the buffer only: a line that goes on past it is left to
+// ReadLn, so that nothing of a line with a text is taken.
+int64_t TextFile::SkipBlankLines(int64_t limit) {
+    Reader& r = reader();
+    if (limit <= 0 || !r.fill(path_)) return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(r.buf.get());
+    int64_t lines = 0;
+    size_t line_start = r.pos;
+    for (size_t i = r.pos; i < r.end && lines < limit; ++i) {
+        if (p[i] > ' ') break;
+        if (p[i] == '\n') {
+            ++lines;
+            line_start = i + 1;
+        }
+    }
+    r.pos = line_start;
+    return lines;
+}
+
 bool TextFile::Eof() {
     return !reader().fill(path_);
 }
@@ -109,6 +129,28 @@ int64_t TextFile::LinesAhead(int64_t limit, int64_t* bytes, size_t max_bytes) {
     bool long_line = false; // the line that follows the lines counted is too long
     // Counts the lines of [p, end) up to the limit or a line too long.
     const auto scan = [&](const char* p, const char* end) {
+        const size_t size = size_t(end - p);
+        if (size == 0) return;
+        // No line can reach the bound here and the limit lies beyond: the
+        // line ends are counted at once (a file of short lines, such as
+        // millions of empty ones, is counted at the speed of memory).
+        if (size <= max_bytes && open_line <= max_bytes - size) {
+            const auto ends = std::count(p, end, '\n');
+            if (ends < limit - lines) {
+                if (ends == 0) {
+                    open_line += size;
+                } else {
+                    const char* last = end;
+                    while (last[-1] != '\n')
+                        --last;
+                    taken += int64_t(open_line) + (last - p);
+                    open_line = size_t(end - last);
+                }
+                lines += ends;
+                open_cr = open_line > 0 && end[-1] == '\r';
+                return;
+            }
+        }
         while (lines < limit && p < end) {
             const auto* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
             const size_t n = size_t((nl ? nl : end) - p);

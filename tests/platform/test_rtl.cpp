@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -406,6 +407,48 @@ TEST_F(RtlFile, BoundedReadLnGivesTheLinesOfReadLnUpToItsBound) {
     }
 }
 
+// Blank lines taken in bulk are the lines ReadLn would give that hold only
+// blanks and control characters, in their order: runs of them across the
+// reader's chunks, a limit, a line with a text after blanks, and a last line
+// without its end.
+TEST_F(RtlFile, SkippedBlankLinesAreThoseReadLnGives) {
+    constexpr size_t chunk = size_t(1) << 16;
+    const std::string texts[] = {
+        "\n\n\r\n \t\n x\n\n",
+        "a\n\n",
+        "  ",
+        "",
+        std::string(chunk - 1, '\n') + " \n" + std::string(3 * chunk, '\n') + "\r\n*\n\n",
+        std::string(chunk + 5, ' ') + "\n\nx",
+    };
+    for (const std::string& text : texts) {
+        for (const int64_t limit : {int64_t(1), int64_t(2), int64_t(1) << 40}) {
+            SCOPED_TRACE(testing::PrintToString(text.substr(0, 40)) + " limit " +
+                         std::to_string(limit));
+            put(path("in.txt"), text);
+            TextFile plain, bulk;
+            plain.AssignFile(path("in.txt"));
+            bulk.AssignFile(path("in.txt"));
+            plain.Reset();
+            bulk.Reset();
+            while (!bulk.Eof()) {
+                const int64_t skipped = bulk.SkipBlankLines(limit);
+                ASSERT_LE(skipped, limit);
+                for (int64_t i = 0; i < skipped; ++i) {
+                    const std::string line = plain.ReadLn();
+                    ASSERT_TRUE(std::all_of(line.begin(), line.end(), [](char c) {
+                        return static_cast<unsigned char>(c) <= ' ';
+                    })) << testing::PrintToString(line);
+                }
+                if (!bulk.Eof()) {
+                    ASSERT_EQ(bulk.ReadLn(), plain.ReadLn());
+                }
+            }
+            EXPECT_TRUE(plain.Eof());
+        }
+    }
+}
+
 // A line takes memory as it grows: a bound of gigabytes costs a short line
 // nothing (the address space is capped a little above the process's size).
 TEST_F(RtlFile, BoundedReadLnReservesNothingForItsBound) {
@@ -772,6 +815,41 @@ TEST_F(RtlFile, LinesAheadCountsWhatReadLnWillGive) {
         if (!f.Eof()) {
             EXPECT_THROW(f.ReadLn(3), EInOutError);
         }
+    }
+    // Files of many lines against ReadLn, with limits and bounds met inside
+    // the reader's chunks of 64 KiB or not at all: the lines counted are
+    // those that ReadLn gives up to the limit or a line over the bound.
+    std::mt19937 random(7);
+    for (const char* end : {"\n", "\r\n"}) {
+        std::string text;
+        std::vector<std::string> lines;
+        for (int i = 0; i < 3000; ++i) {
+            lines.push_back(std::string(random() % 120, 'x') + (random() % 9 == 0 ? "\r" : ""));
+            text += lines.back() + end;
+        }
+        text += "fim"; // a last line without its end
+        lines.push_back("fim");
+        put(path("in.txt"), text);
+        for (const int64_t limit : {1, 999, 2999, 3000, 3001, 5000})
+            for (const size_t bound : {SIZE_MAX, size_t(118), size_t(1) << 16}) {
+                SCOPED_TRACE(std::to_string(limit) + " lines, bound " + std::to_string(bound));
+                int64_t lines_expected = 0, bytes_expected = 0;
+                for (const std::string& l : lines) {
+                    const bool last = &l == &lines.back();
+                    // What ReadLn gives: a CR before the LF goes with it.
+                    const bool cr_lf =
+                        !last && std::string(end) == "\n" && !l.empty() && l.back() == '\r';
+                    if (lines_expected == limit || l.size() - (cr_lf ? 1 : 0) > bound) break;
+                    ++lines_expected;
+                    bytes_expected += int64_t(l.size() + (last ? 0 : std::strlen(end)));
+                }
+                TextFile f;
+                f.AssignFile(path("in.txt"));
+                f.Reset();
+                int64_t b = -1;
+                EXPECT_EQ(f.LinesAhead(limit, &b, bound), lines_expected);
+                EXPECT_EQ(b, bytes_expected);
+            }
     }
     // More than one chunk of the reader.
     std::string big;
