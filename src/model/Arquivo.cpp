@@ -154,6 +154,16 @@ constexpr const char* kTableTooLarge =
 // /dev/zero) is refused after that many bytes instead of being read whole.
 constexpr size_t kMaxLine = 4096;
 
+// The longest row line the reader takes. The cells of a row come from the
+// windows' edits, which take up to 32767 UTF-16 units (Qt's line edit), at
+// most 3 bytes of UTF-8 each: a row of the widest table, the 12 cells of a
+// slab, is thus at most 12 * 98,301 texts' bytes, 12 "*" and 11 gaps of ten
+// blanks, 1,179,734 bytes in all; a row of numbers as the program writes them
+// is some 400. A longer line is no row, and is refused having read no more
+// of it than this (a hole of gigabytes in a sparse file, a cell pasted whole
+// from a binary file).
+constexpr size_t kMaxRowLine = size_t(2) << 20;
+
 // True when `rows` rows read from `bytes` bytes of row lines fit under the
 // process's memory limits. They take a small multiple of the bytes read
 // (lines_bytes), so only a limit set on the process can refuse them; the
@@ -233,26 +243,31 @@ void ABRIR(TObject* Sender) {
             return;
         }
         f.ReadLn(kMaxLine); // the saved header row: row 0 keeps the window's header texts
-        // The rows go straight into the table, up to the end of the file at
-        // most: the lines the file still holds are counted first, so a wild
-        // count costs nothing, the table is sized once, and a table that
-        // would not fit under the memory limits is refused before it is read.
-        // A file cut short inside this table keeps the rows it holds.
+        // The rows go straight into the table, up to the end of the file or
+        // a line too long for a row at most: the lines the file still holds
+        // are counted first, so a wild count costs nothing, the table is
+        // sized once, and a table that would not fit under the memory limits
+        // is refused before it is read. A file cut short inside this table,
+        // or broken by a line that is no row, keeps the rows before.
         int64_t bytes = 0;
-        const int read = int(f.LinesAhead(rows - 2, &bytes));
+        const int read = int(f.LinesAhead(rows - 2, &bytes, kMaxRowLine));
         if (!table_fits(grid, read, bytes)) {
             MessageDlg(kTableTooLarge, mtWarning, mbOK | mbCancel, 0);
             return;
         }
         grid.SetRowCount(read + 2);
-        for (int r = 1; r <= read; ++r)
-            read_row(grid, r, f.ReadLn());
+        // Lines that hold only blanks give rows of empty cells: they are
+        // passed over in bulk.
+        for (int r = 1; r <= read; ++r) {
+            r += int(f.SkipBlankLines(read - r + 1));
+            if (r <= read) read_row(grid, r, f.ReadLn(kMaxRowLine));
+        }
         grid.SetFixedRows(1);
         // The rows kept are meshed and drawn like a table read in full.
         follow_up(int(b), Sender);
-        // Short of rows: the read at the end of the file ends the open in the
-        // error box.
-        if (read < rows - 2) f.ReadLn();
+        // Short of rows: the read at the end of the file, or of the line too
+        // long, ends the open in the error box.
+        if (read < rows - 2) f.ReadLn(kMaxRowLine);
     }
     f.CloseFile();
     Form1->SetCaption(path);

@@ -601,11 +601,14 @@ void TStringGrid::PackedRow::keep_columns(size_t cols) noexcept {
 }
 
 double TStringGrid::RowArrayBytes(int64_t n) const {
-    const double rows = double(cells_.size()) + double(std::max<int64_t>(n, 0));
-    if (rows <= double(cells_.capacity())) return 0;
+    const double rows = double(near_.size()) + double(std::max<int64_t>(n, 0));
+    if (rows <= double(near_.capacity())) return 0;
     // Beyond any address space: no array of that size is ever allocated.
     if (rows > double(INT64_MAX / 64)) return rows * double(kRowHandleBytes);
-    return double(allocated_bytes(grown_capacity(size_t(rows)) * kRowHandleBytes));
+    size_t capacity = near_.capacity();
+    while (double(capacity) < rows)
+        capacity = grown_capacity(capacity, capacity + 1);
+    return double(allocated_bytes(capacity * kRowHandleBytes));
 }
 
 size_t TStringGrid::RowTextBytes(const std::vector<std::string>& texts) {
@@ -618,10 +621,10 @@ size_t TStringGrid::RowTextBytes(const std::vector<std::string>& texts) {
     return n <= kInline ? 0 : allocated_bytes(varint_size(n) + n);
 }
 
-// Room for `rows` rows, with half as many again as the array holds now, so
+// Room for `rows` rows, with half as many again as the arrays hold now, so
 // that a table that grows a row at a time is copied a logarithmic number of times.
-size_t TStringGrid::grown_capacity(size_t rows) const {
-    return std::max(rows, cells_.capacity() + cells_.capacity() / 2);
+size_t TStringGrid::grown_capacity(size_t capacity, size_t rows) {
+    return std::max({rows, capacity + capacity / 2, size_t(4)});
 }
 
 TStringGrid::TStringGrid(TWinControl* parent, std::string name)
@@ -629,19 +632,75 @@ TStringGrid::TStringGrid(TWinControl* parent, std::string name)
     resize(rows_, cols_);
 }
 
-// New rows are empty handles, so growing allocates only the row array; a
-// narrower grid drops the cells beyond it in place. Nothing but the array can
-// fail, and it is allocated before anything changes: a failed resize leaves
-// the grid as it was. Cells are only read against the counts.
+size_t TStringGrid::far_place(int r, bool& found) const {
+    const size_t n = far_rows_.size();
+    const auto row = int32_t(r);
+    // Rows read in order: at the last place or the one after it.
+    size_t i = far_hint_;
+    if (i >= n || far_rows_[i] > row) {
+        i = size_t(std::lower_bound(far_rows_.begin(), far_rows_.end(), row) - far_rows_.begin());
+    } else if (far_rows_[i] < row) {
+        ++i;
+        if (i < n && far_rows_[i] < row)
+            i = size_t(std::lower_bound(far_rows_.begin() + long(i), far_rows_.end(), row) -
+                       far_rows_.begin());
+    }
+    far_hint_ = i;
+    found = i < n && far_rows_[i] == row;
+    return i;
+}
+
+void TStringGrid::drop_empty_far_rows() noexcept {
+    size_t kept = 0;
+    for (size_t i = 0; i < far_cells_.size(); ++i) {
+        if (far_cells_[i].empty()) continue;
+        if (kept != i) {
+            far_cells_[kept] = std::move(far_cells_[i]);
+            far_rows_[kept] = far_rows_[i];
+        }
+        ++kept;
+    }
+    far_cells_.resize(kept);
+    far_rows_.resize(kept);
+}
+
+namespace {
+
+// An array far larger than what it holds (a large table emptied) gives its memory back.
+template <class T> void give_back(std::vector<T>& v) {
+    if (v.capacity() / 4 > v.size()) v.shrink_to_fit();
+}
+
+} // namespace
+
+// Rows that hold nothing take no place past the last that holds a cell, so a
+// new shape allocates nothing: a shorter grid drops the rows beyond it, a
+// narrower one the cells beyond it, in place, and the empty rows that end the
+// array go. Cells are only read against the counts.
 void TStringGrid::resize(int rows, int cols) {
-    const size_t new_rows = size_t(rows);
-    if (new_rows > cells_.capacity()) cells_.reserve(grown_capacity(new_rows));
-    cells_.resize(new_rows);
-    // An array far larger than its rows (a large table emptied) gives its memory back.
-    if (cells_.capacity() / 4 > cells_.size()) cells_.shrink_to_fit();
-    if (cols < cols_)
-        for (PackedRow& r : cells_)
+    if (size_t(rows) < near_.size()) {
+        near_.resize(size_t(rows));
+        far_rows_.clear();
+        far_cells_.clear();
+    } else {
+        const auto keep =
+            std::lower_bound(far_rows_.begin(), far_rows_.end(), int32_t(rows)) - far_rows_.begin();
+        far_rows_.resize(size_t(keep));
+        far_cells_.resize(size_t(keep));
+    }
+    if (cols < cols_) {
+        for (PackedRow& r : near_)
             r.keep_columns(size_t(cols));
+        for (PackedRow& r : far_cells_)
+            r.keep_columns(size_t(cols));
+        drop_empty_far_rows();
+    }
+    while (!near_.empty() && near_.back().empty())
+        near_.pop_back();
+    give_back(near_);
+    give_back(far_rows_);
+    give_back(far_cells_);
+    far_hint_ = 0;
     rows_ = rows;
     cols_ = cols;
     if (row_ >= rows_) row_ = std::max(rows_ - 1, 0);
@@ -678,20 +737,75 @@ void TStringGrid::SetDefaultRowHeight(int h) {
 
 std::string TStringGrid::Cells(int col, int row) const {
     if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return {};
-    return cells_[size_t(row)].get(size_t(col));
+    if (size_t(row) < near_.size()) return near_[size_t(row)].get(size_t(col));
+    bool found = false;
+    const size_t i = far_place(row, found);
+    return found ? far_cells_[i].get(size_t(col)) : std::string();
 }
 
+namespace {
+
+// Empty rows that a row gaining a cell may follow and still join the array of
+// rows by number, each taking a handle there: a table filled row by row, with
+// a blank row here and there, stays one array.
+constexpr size_t kNearRows = 8;
+
+} // namespace
+
+// A row that gains its first cell takes its place; the new row's cells and
+// the room for it come first, so a failed allocation leaves the grid as it was.
 void TStringGrid::SetCells(int col, int row, const std::string& s) {
     if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return;
-    cells_[size_t(row)].set(size_t(col), s);
+    const size_t r = size_t(row);
+    bool found = false;
+    if (r < near_.size()) {
+        near_[r].set(size_t(col), s);
+    } else if (const size_t i = far_place(row, found); found) {
+        far_cells_[i].set(size_t(col), s);
+        if (far_cells_[i].empty()) {
+            far_cells_.erase(far_cells_.begin() + long(i));
+            far_rows_.erase(far_rows_.begin() + long(i));
+        }
+    } else if (!s.empty()) {
+        PackedRow cells;
+        cells.set(size_t(col), s);
+        if (far_rows_.empty() && r < near_.size() + kNearRows) {
+            if (r >= near_.capacity()) near_.reserve(grown_capacity(near_.capacity(), r + 1));
+            near_.resize(r + 1);
+            near_[r] = std::move(cells);
+        } else {
+            const size_t n = far_cells_.size();
+            if (n == far_cells_.capacity() || n == far_rows_.capacity()) {
+                // Both or neither: a failure of the second only leaves room unused.
+                const size_t capacity = grown_capacity(far_cells_.capacity(), n + 1);
+                far_rows_.reserve(capacity);
+                far_cells_.reserve(capacity);
+            }
+            far_cells_.insert(far_cells_.begin() + long(i), std::move(cells));
+            far_rows_.insert(far_rows_.begin() + long(i), int32_t(row));
+        }
+    }
     last_cell_ = {col, row};
     Changed(Prop::Cell);
 }
 
 void TStringGrid::DeleteRow(int r) {
     if (r < 0 || r >= rows_) return;
-    // Handles move; no text is copied and nothing is allocated.
-    cells_.erase(cells_.begin() + r);
+    // Handles and numbers move; no text is copied and nothing is allocated.
+    size_t i = 0;
+    if (size_t(r) < near_.size()) {
+        near_.erase(near_.begin() + r);
+    } else {
+        bool found = false;
+        i = far_place(r, found);
+        if (found) {
+            far_cells_.erase(far_cells_.begin() + long(i));
+            far_rows_.erase(far_rows_.begin() + long(i));
+        }
+    }
+    for (; i < far_rows_.size(); ++i)
+        --far_rows_[i];
+    far_hint_ = 0;
     --rows_;
     if (row_ >= rows_) row_ = std::max(rows_ - 1, 0);
     Changed(Prop::Grid);

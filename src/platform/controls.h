@@ -582,9 +582,10 @@ class TStringGrid : public TControl {
     std::pair<int, int> LastCell() const { return last_cell_; }
 
     // Memory, in bytes as the C library's allocator counts them (its
-    // bookkeeping included), that `n` more rows add to the row array: the
-    // new array, allocated beside the old one when it is full; 0 when the
-    // rows fit in the array as it is.
+    // bookkeeping included), that `n` more rows holding a cell, each after
+    // the last that does, add to the row array, grown as a table filled row
+    // by row grows it; 0 when the rows fit in the array as it is. A row that
+    // holds nothing past the last that does takes no place.
     double RowArrayBytes(int64_t n) const;
     // Memory that one row holding `texts` in columns 0, 1, ... takes beyond
     // its place in the row array (0 when its texts fit in the handle).
@@ -611,6 +612,7 @@ class TStringGrid : public TControl {
         void set(size_t col, const std::string& text);
         // Drops the cells from column `cols` on, in place (never allocates).
         void keep_columns(size_t cols) noexcept;
+        bool empty() const noexcept { return bits_ == 0; }
 
       private:
         std::uintptr_t bits_ = 0;
@@ -625,10 +627,23 @@ class TStringGrid : public TControl {
     int cols_ = 5, rows_ = 5, fixed_rows_ = 1, fixed_cols_ = 1;
     int col_width_ = 64, row_height_ = 24;
     int row_ = 1;
-    std::vector<PackedRow> cells_; // [row]
+    // The rows up to the last that holds a cell, or a few past it, are an
+    // array by row number (an empty row there a null handle, 8 bytes); a row
+    // that gains a cell further on than that goes with its number to a list
+    // of rows far out, in ascending order, as every later one does. Rows that
+    // hold nothing past them cost nothing, however many: a table of a million
+    // empty rows is an array of one. A far row is never in the array's reach.
+    std::vector<PackedRow> near_;
+    std::vector<int32_t> far_rows_;
+    std::vector<PackedRow> far_cells_;
+    mutable size_t far_hint_ = 0; // where the last look-up ended: rows read in order find it
     std::pair<int, int> last_cell_{0, 0};
     void resize(int rows, int cols);
-    size_t grown_capacity(size_t rows) const;
+    // The index of far row r, or where it would go (`found` false).
+    size_t far_place(int r, bool& found) const;
+    // Drops the far rows left without a cell.
+    void drop_empty_far_rows() noexcept;
+    static size_t grown_capacity(size_t capacity, size_t rows);
 };
 
 // The OpenGL drawing control. Its GL work happens in the handlers; the backend

@@ -49,6 +49,7 @@
 
 #include "platform/io_message.h"
 #include "platform/rtl.h"
+#include "platform/text_reader.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -111,27 +111,39 @@ class TextFile {
     void Rewrite(); // create or empty, for writing
     void Replace(); // write a new file that takes the path's place at CloseFile
     void Append();  // open for writing at the end, create when missing
-    void Reset();   // open for reading
+    // Open for reading. Only a regular file is opened: a pipe, a device, a
+    // socket or a folder raises EInOutError ("Not a regular file"), and none
+    // is waited for (a pipe without a writer, a device that blocks).
+    void Reset();
     void WriteLn(const std::string& line);
     std::string ReadLn();
     bool Eof();
     // ReadLn for a line that is never long: one of more than `max_bytes`
     // bytes (line end aside) raises EInOutError, having read no more of it
     // than that, so that a file that is no text (or no end of one) costs
-    // nothing.
+    // nothing. The line takes memory as it grows, never the bound up front.
     std::string ReadLn(size_t max_bytes);
-    // Open for reading: how many lines ReadLn can still give, counted up to
-    // `limit` at most, and the bytes they take with their line ends (in
+    // Takes up to `limit` lines that hold only blanks and control characters
+    // (a file of millions of empty lines goes at the speed of memory), and
+    // says how many; none when the next holds anything else. It may stop
+    // short of a blank line that ReadLn then gives.
+    int64_t SkipBlankLines(int64_t limit);
+    // Open for reading: how many lines ReadLn(max_bytes) can still give,
+    // counted up to `limit` at most and up to the first line longer than
+    // `max_bytes` (line end aside), which is not counted and is read no
+    // further than that; and the bytes they take with their line ends (in
     // `bytes` when given). The read position stays.
-    int64_t LinesAhead(int64_t limit, int64_t* bytes = nullptr);
+    int64_t LinesAhead(int64_t limit, int64_t* bytes = nullptr, size_t max_bytes = SIZE_MAX);
     void CloseFile();
     const std::string& Path() const { return path_; }
 
   private:
+    struct Reader;
     struct Writer;
     std::string path_;
-    std::unique_ptr<std::fstream> f_; // reading
-    std::unique_ptr<Writer> w_;       // writing
+    std::unique_ptr<Reader> f_; // reading
+    std::unique_ptr<Writer> w_; // writing
+    Reader& reader();           // open for reading, or EInOutError
     void open_direct(int flags, const char* what);
     void close_writer();
 };

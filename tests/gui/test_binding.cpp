@@ -250,6 +250,38 @@ TEST_F(Binding, GridShowsTheFixedRowAsHeaderAndSelectsWholeRows) {
     EXPECT_EQ(view->selectionModel()->selectedRows().value(0).row(), 1);
 }
 
+// The view is told of a grid's rows as it comes to show them: a table of a
+// million empty rows (as a file of them leaves) gives it the first 65,536;
+// scrolled to their end it gets as many again, and a row selected beyond
+// them brings the rows up to it. A table that shrinks and grows again starts
+// from the first rows; a small one is known whole.
+TEST_F(Binding, GridViewKnowsTheRowsItComesToShow) {
+    QTableView* view = Widget<QTableView>(*form->Grid);
+    QAbstractItemModel* model = view->model();
+    constexpr int first = 1 << 16, rows = 1'000'000;
+    form->Grid->SetRowCount(rows + 2); // the header row and a million data rows
+    EXPECT_EQ(model->rowCount(), first);
+    QCoreApplication::processEvents();
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->rowCount(), 2 * first);
+    EXPECT_EQ(view->verticalHeader()->count(), 2 * first);
+
+    form->Grid->SetCells(1, rows, "-10");
+    form->Grid->SetRow(rows);
+    ASSERT_GE(model->rowCount(), rows);
+    EXPECT_EQ(view->selectionModel()->selectedRows().value(0).row(), rows - 1);
+    EXPECT_EQ(model->index(rows - 1, 1).data().toString(), "-10");
+    EXPECT_TRUE(log().empty());
+
+    form->Grid->SetRowCount(4);
+    EXPECT_EQ(model->rowCount(), 3);
+    form->Grid->SetRowCount(rows + 2);
+    EXPECT_EQ(model->rowCount(), first);
+    form->Grid->SetRowCount(1000);
+    EXPECT_EQ(model->rowCount(), 999);
+}
+
 // ---------------------------------------------------------------- user to layer
 
 TEST_F(Binding, TypingAndClickingReachTheLayer) {

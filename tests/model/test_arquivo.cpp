@@ -103,6 +103,29 @@ class Arquivo : public AppFixture {
         const BoxRecord box = Headless().Take();
         EXPECT_EQ(box.kind, BoxRecord::Error) << box.text;
     }
+    // Opens a file that a line too long breaks: the error box naming it, the
+    // tables of `good` before table `tables_read`, its first `rows_kept` data
+    // rows in that one, the tables after it empty, and no file.
+    void OpenLineTooLong(const std::string& name, const Snapshot& good, int tables_read,
+                         int rows_kept) {
+        Open(name);
+        const BoxRecord box = Headless().Take();
+        EXPECT_EQ(box.kind, BoxRecord::Error);
+        EXPECT_EQ(box.text, "Line too long in file \"" + name + "\"");
+        EXPECT_EQ(Form1->Caption(), "Novo");
+        const Snapshot now = Capture();
+        for (size_t t = 0; t < 5; ++t) {
+            if (int(t) < tables_read) {
+                EXPECT_EQ(now.tables[t], good.tables[t]) << "table " << t;
+            } else if (int(t) == tables_read) {
+                EXPECT_EQ(now.tables[t],
+                          Rows(good.tables[t].begin(), good.tables[t].begin() + rows_kept + 1))
+                    << "table " << t;
+            } else {
+                EXPECT_EQ(now.row_counts[t], 2) << "table " << t;
+            }
+        }
+    }
     // A project with a row in every table and texts the reader must keep.
     void BuildFullProject() {
         ShowInputWindows();
@@ -517,18 +540,7 @@ TEST_F(Arquivo, LongLineOutsideTheTablesEndsTheOpenInTheErrorBox) {
         auto changed = lines;
         changed[c.line] = c.text;
         WriteBytes("longo.txt", CrLf(changed));
-        Open("longo.txt");
-        const BoxRecord box = Headless().Take();
-        EXPECT_EQ(box.kind, BoxRecord::Error);
-        EXPECT_EQ(box.text, "Line too long in file \"longo.txt\"");
-        EXPECT_EQ(Form1->Caption(), "Novo");
-        const Snapshot now = Capture();
-        for (size_t t = 0; t < 5; ++t) {
-            if (int(t) < c.tables_read)
-                EXPECT_EQ(now.tables[t], good.tables[t]) << "table " << t;
-            else
-                EXPECT_EQ(now.row_counts[t], 2) << "table " << t;
-        }
+        OpenLineTooLong("longo.txt", good, c.tables_read, 0);
     }
     auto at_bound = lines;
     for (size_t i : {0u, 2u, 9u})
@@ -539,18 +551,91 @@ TEST_F(Arquivo, LongLineOutsideTheTablesEndsTheOpenInTheErrorBox) {
     EXPECT_EQ(Capture(), good);
     EXPECT_EQ(Form1->Caption(), "limite.txt");
 
-    Open("/dev/zero");
-    EXPECT_EQ(Headless().Take().text, "Line too long in file \"/dev/zero\"");
+    // A file that is no text and no end of one: a hole without a line end.
+    WriteBytes("buraco.txt", "");
+    ASSERT_EQ(truncate("buraco.txt", off_t(1) << 30), 0);
+    Open("buraco.txt");
+    EXPECT_EQ(Headless().Take().text, "Line too long in file \"buraco.txt\"");
     EXPECT_EQ(Form1->Caption(), "Novo");
+}
+
+// A row line longer than any row the windows can write (2 MiB: twelve cells of
+// what an edit takes) ends the open at once in the same box, whatever holds
+// it: a hole of a sparse file, a cell of junk. The tables before it stay and
+// the table of the row keeps the rows before it. A row at the bound is read.
+TEST_F(Arquivo, RowLineOverItsBoundEndsTheOpenInTheErrorBox) {
+    BuildFullProject();
+    SaveAs("bom.txt");
+    const Snapshot good = Capture();
+    const auto lines = CrLfLines(ReadBytes("bom.txt"));
+    ASSERT_EQ(lines[6],
+              Line({"L2", "500", "0", "1000", "0", "1000", "150", "500", "150", "4", "5", "12.5"}));
+    ASSERT_EQ(lines[8], "25");
+    constexpr size_t bound = size_t(2) << 20;
+    const auto head = [&](size_t n) {
+        return CrLf(std::vector<std::string>(lines.begin(), lines.begin() + long(n)));
+    };
+    const struct Case {
+        const char* name;
+        std::string bytes;
+        off_t hole; // zeros after the bytes, as a sparse file holds them
+        int tables_read;
+        int rows_kept; // data rows of the next table
+    } cases[] = {
+        {"second slab row of one cell over the bound",
+         head(6) + "*L2          *" + std::string(bound - 13, '5') + "\r\n" + CrLf({lines[7]}), 0,
+         0, 1},
+        {"material row of a hole", head(11) + "*1          *", off_t(64) << 20, 1, 1},
+        {"material row over the bound by its CR alone",
+         head(10) + "*" + std::string(bound - 1, '7') + "\r\r\n", 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes("longo.txt", c.bytes);
+        if (c.hole > 0) {
+            ASSERT_EQ(truncate("longo.txt", off_t(c.bytes.size()) + c.hole), 0);
+        }
+        OpenLineTooLong("longo.txt", good, c.tables_read, c.rows_kept);
+    }
+    // A material row of the bound exactly, its E a text as long as that.
+    auto at_bound = lines;
+    const std::string e_text(bound - Line({"7", "", "0,3"}).size(), 'E');
+    const auto row =
+        std::find(at_bound.begin(), at_bound.end(), Line({"7", "Concreto C30", "0,3"}));
+    ASSERT_NE(row, at_bound.end());
+    *row = Line({"7", e_text, "0,3"});
+    ASSERT_EQ(row->size(), bound);
+    WriteBytes("limite.txt", CrLf(at_bound));
+    Open("limite.txt");
+    EXPECT_EQ(Form1->Caption(), "limite.txt");
+    EXPECT_EQ(Form4->GridMateriais->Cells(1, int(row - at_bound.begin()) - 9), e_text);
+}
+
+// "Abrir" opens only a regular file: a device, a folder or a pipe (tested
+// without a writer in the run-time library's tests) is refused at once with a
+// box naming it, and leaves a project without a file.
+TEST_F(Arquivo, OnlyARegularFileIsOpened) {
+    std::filesystem::create_directory("pasta");
+    for (const std::string p : {"/dev/zero", "/dev/null", "pasta"}) {
+        SCOPED_TRACE(p);
+        InsertDefaultSlab();
+        Open(p);
+        const BoxRecord box = Headless().Take();
+        EXPECT_EQ(box.kind, BoxRecord::Error);
+        EXPECT_EQ(box.text, "Not a regular file \"" + p + "\"");
+        EXPECT_EQ(Form1->Caption(), "Novo");
+        EXPECT_EQ(Form2->GridLajes->RowCount(), 2);
+    }
 }
 
 // What a table read from a file takes, as the C library counts it, against
 // lines_bytes, the estimate that the reader checks against the memory limits:
 // an upper bound for row lines of any shape, and close to what the shapes that
-// take the most per byte of the file really take (a line of one byte, which
-// takes its row's handle; the shortest line whose row needs a block of its
-// own). A smaller estimate would let a file take more than the limits allow,
-// a larger one refuse files that fit.
+// take the most per byte of the file really take (the shortest line that
+// holds a cell, which takes its row's place in the row arrays; the shortest
+// line whose row needs a block of its own). A smaller estimate would let a
+// file take more than the limits allow, a larger one refuse files that fit.
+// Lines that hold no cell take nothing.
 TEST_F(Arquivo, TableReadFromAFileTakesNoMoreThanItsEstimate) {
     if (!heap_is_measured) GTEST_SKIP() << "the address sanitizer's allocator is not measured";
     const std::string before_loads =
@@ -558,13 +643,16 @@ TEST_F(Arquivo, TableReadFromAFileTakesNoMoreThanItsEstimate) {
     constexpr int n = 30'000;
     const struct Shape {
         std::string line; // with its line end
-        double looseness; // the most the estimate may exceed what the rows take
+        double looseness; // the most the estimate may exceed what the rows take; 0: nothing taken
     } shapes[] = {
-        {"\n", 1.6},           // 1 byte: the row's handle, nothing more
-        {"abcde\n", 4.6},      // the longest line whose row sits in its handle
-        {"abcdef\n", 1.02},    // the shortest whose row takes a block
-        {"x\r\n", 2.8},        // a text in the last column: in the handle
-        {"*a*b*c*d\r\n", 1.4}, // a one-character text in every cell
+        {"\n", 0},
+        {"\r\n", 0},
+        {" \t*          *\r\n", 0}, // blanks and stars: empty cells
+        {"x\n", 2.6},               // 2 bytes: the row's place in the arrays, nothing more
+        {"abcde\n", 4.6},           // the longest line whose row sits in its handle
+        {"abcdef\n", 1.02},         // the shortest whose row takes a block
+        {"x\r\n", 2.8},             // a text in the last column: in the handle
+        {"*a*b*c*d\r\n", 1.4},      // a one-character text in every cell
         {Line({"12", "-10", "0", "0"}) + "\r\n", 5.5}, // a row as the program writes it
         {std::string(300, 'z') + "\r\n", 4.5},
     };
@@ -583,7 +671,48 @@ TEST_F(Arquivo, TableReadFromAFileTakesNoMoreThanItsEstimate) {
         const double taken = heap_in_use() - heap;
         ASSERT_EQ(grid->RowCount(), n + 2);
         EXPECT_LE(taken, estimate + 8192); // what else the open keeps: a few boxes
-        EXPECT_LE(estimate, shape.looseness * taken);
+        if (shape.looseness > 0) {
+            EXPECT_LE(estimate, shape.looseness * taken);
+        } else {
+            EXPECT_LE(taken, 8192);
+        }
+    }
+}
+
+// Rows that hold nothing cost nothing, read from a file or left behind by the
+// error that ends the open: a wild slab count over many empty lines (as a
+// file of hundreds of megabytes of them) is refused by the mesh generator at
+// its first row, and the table of empty rows it leaves takes no memory, in
+// the window neither (the view asks for the rows it shows). "Novo" empties it.
+TEST_F(Arquivo, RowsThatHoldNothingCostNothing) {
+    if (!heap_is_measured) GTEST_SKIP() << "the address sanitizer's allocator is not measured";
+    ShowInputWindows();
+    constexpr int n = 300'000;
+    const struct Case {
+        const char* name;
+        std::string lines; // the slab count, the header and the rows
+        std::string box;
+    } cases[] = {
+        {"wild count over LF lines", "2147483647\r\nh\r\n" + std::string(n, '\n'),
+         "\"\" is an invalid float"},
+        {"count of the rows over CR LF lines and the rest of a project",
+         std::to_string(n + 2) + "\r\nh\r\n" + CrLf(std::vector<std::string>(n)) +
+             CrLf({kMaterials, "2", "h", kSupports, "2", "h", kPoint, "2", "h", kSpread, "2", "h"}),
+         "\"\" is an invalid float"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes("vazio.txt", CrLf({kTitle1, "1", kSlabs}) + c.lines);
+        const double heap = heap_in_use();
+        Open("vazio.txt");
+        const BoxRecord box = Headless().Take();
+        EXPECT_EQ(box.kind, BoxRecord::Error);
+        EXPECT_EQ(box.text, c.box);
+        EXPECT_EQ(Form2->GridLajes->RowCount(), n + 2);
+        EXPECT_EQ(Form2->GridLajes->Cells(0, n), "");
+        EXPECT_LE(heap_in_use() - heap, 8192); // a few boxes and lists
+        Form1->Novo1->Click();
+        EXPECT_EQ(Form2->GridLajes->RowCount(), 2);
     }
 }
 

@@ -29,6 +29,9 @@ class Controls : public ::testing::Test {
     TNotifyEvent note(const std::string& what) {
         return [this, what](TObject*) { log.push_back(what); };
     }
+    // Random writes, shapes and deletions of a grid of up to `most_rows` rows
+    // against a plain table of the same texts.
+    void GridMatchesAPlainTable(const std::vector<std::string>& texts, int most_rows);
 };
 
 TEST_F(Controls, CodeChangesRaiseTheEventsOfTheDesktopToolkit) {
@@ -145,10 +148,13 @@ TEST_F(Controls, GridThatCannotGrowKeepsItsShapeAndCells) {
     struct Case {
         const char* name;
         std::function<void()> change;
+        int rows; // after the change; 0: it fails for want of memory
     } cases[] = {
-        {"a billion rows", [&] { grid->SetRowCount(1'000'000'000); }},
-        {"a hundred million rows", [&] { grid->SetRowCount(100'000'000); }},
-        {"a text of 80 MiB", [&] { grid->SetCells(3, 19'999, huge); }},
+        // Rows that hold nothing take nothing, however many.
+        {"a billion rows", [&] { grid->SetRowCount(1'000'000'000); }, 1'000'000'000},
+        {"a hundred million rows", [&] { grid->SetRowCount(100'000'000); }, 100'000'000},
+        {"a text of 80 MiB", [&] { grid->SetCells(3, 19'999, huge); }, 0},
+        {"a text of 80 MiB in an empty row", [&] { grid->SetCells(2, 500, huge); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,10 +165,20 @@ TEST_F(Controls, GridThatCannotGrowKeepsItsShapeAndCells) {
         grid->SetRow(7);
         {
             AddressSpaceCap cap(64ull << 20);
-            EXPECT_THROW(c.change(), std::bad_alloc);
+            if (c.rows > 0) {
+                c.change();
+                EXPECT_EQ(grid->RowCount(), c.rows);
+                EXPECT_EQ(grid->Cells(1, c.rows - 1), "");
+                grid->SetCells(1, c.rows - 1, "fim");
+                EXPECT_EQ(grid->Cells(1, c.rows - 1), "fim");
+                grid->SetRowCount(20'000);
+            } else {
+                EXPECT_THROW(c.change(), std::bad_alloc);
+            }
         }
         EXPECT_EQ(grid->ColCount(), 4);
         EXPECT_EQ(grid->RowCount(), 20'000);
+        EXPECT_EQ(grid->Cells(2, 500), "");
         EXPECT_EQ(grid->Cells(3, 19'999), "last");
         EXPECT_EQ(grid->Cells(0, 1), "first");
         EXPECT_EQ(grid->Row(), 7);
@@ -184,13 +200,20 @@ TEST_F(Controls, GridThatCannotGrowKeepsItsShapeAndCells) {
 // limits of the packing (in the handle or in a block, lengths of one byte and
 // of more, zero and high bytes), columns skipped by more than 127, written,
 // overwritten, emptied, cut by narrower and shorter shapes, and rows deleted,
-// in a random order.
+// in a random order; in tables of a few rows, and of rows far enough apart
+// that some lie beyond the array of rows by number.
 TEST_F(Controls, GridCellsMatchAPlainTableWhateverIsWritten) {
-    auto* grid = form.Create<TStringGrid>("Grid", 0, 0, 1, 1);
     std::vector<std::string> texts = {"", "", std::string("\0\xff", 2), "*", " a "};
     for (size_t n : {0, 1, 2, 5, 6, 7, 8, 15, 16, 127, 128, 129, 300, 16'400})
         for (char first : {'a', 'q'})
             texts.push_back(first + std::string(n, char('a' + n % 26)).substr(0, n ? n - 1 : 0));
+    for (const int most_rows : {7, 60})
+        GridMatchesAPlainTable(texts, most_rows);
+}
+
+void Controls::GridMatchesAPlainTable(const std::vector<std::string>& texts, int most_rows) {
+    SCOPED_TRACE(most_rows);
+    auto* grid = form.Create<TStringGrid>("Grid" + std::to_string(most_rows), 0, 0, 1, 1);
     std::mt19937 random(2024);
     const auto pick = [&](size_t n) { return int(random() % n); };
     int rows = 3, cols = 5;
@@ -205,11 +228,11 @@ TEST_F(Controls, GridCellsMatchAPlainTableWhateverIsWritten) {
             for (auto& row : plain)
                 row.resize(size_t(cols));
         } else if (what == 1) {
-            rows = pick(7);
+            rows = pick(size_t(most_rows));
             grid->SetRowCount(rows);
             plain.resize(size_t(rows), std::vector<std::string>(size_t(cols)));
         } else if (what == 2) {
-            const int r = pick(8) - 1; // out of range at times: nothing changes
+            const int r = pick(size_t(most_rows) + 1) - 1; // out of range at times: nothing changes
             grid->DeleteRow(r);
             if (r >= 0 && r < rows) {
                 plain.erase(plain.begin() + r);
@@ -231,32 +254,53 @@ TEST_F(Controls, GridCellsMatchAPlainTableWhateverIsWritten) {
 }
 
 // What a grid allocates, as the C library counts it, is what RowArrayBytes and
-// RowTextBytes say: rows of empty cells take their handle in the row array and
-// nothing more, short texts sit in the handle, any other row takes one block
-// of its packed texts. A change of the allocator's sizes or of the packing
-// that the estimates do not follow fails here.
+// RowTextBytes say: rows of empty cells take nothing at all, a row that holds
+// a cell takes its place in the row arrays, short texts sit in the handle,
+// any other row takes one block of its packed texts. A change of the
+// allocator's sizes or of the packing that the estimates do not follow fails
+// here.
 TEST_F(Controls, GridRowsTakeWhatTheEstimatesSay) {
     if (!heap_is_measured) GTEST_SKIP() << "the address sanitizer's allocator is not measured";
     auto* grid = form.Create<TStringGrid>("Grid", 0, 0, 1, 1);
     grid->SetColCount(200);
     grid->SetRowCount(2);
     constexpr int n = 20'000;
-    const double page = 4096, small = 64; // an array may take a page more; the old one of 2 rows
-    // The row array, from 2 rows to n, then one more row (half as many again).
-    const double array = grid->RowArrayBytes(n - 2);
+    const double page = 4096,
+                 small = 64; // an array may take a page more; the old ones of a few rows
+    // Rows of nothing: nothing, however many.
     double before = heap_in_use();
+    grid->SetRowCount(1'000'000'000);
     grid->SetRowCount(n);
-    const double first = heap_in_use() - before;
-    EXPECT_LE(first, array);
-    EXPECT_GE(first + small + page, array);
-    EXPECT_EQ(grid->RowArrayBytes(0), 0);
-    const double grown = grid->RowArrayBytes(1);
-    EXPECT_GE(grown, 1.5 * n * TStringGrid::kRowHandleBytes);
+    EXPECT_LE(heap_in_use() - before, small);
+    // n rows of one short text: the row arrays, grown as the rows come.
+    const double array = grid->RowArrayBytes(n);
     before = heap_in_use();
-    grid->SetRowCount(n + 1);
-    const double second = heap_in_use() - before + first; // the new array, less the 2-row one
-    EXPECT_LE(second, grown);
-    EXPECT_GE(second + small + page, grown);
+    for (int r = 0; r < n; ++r)
+        grid->SetCells(0, r, "a");
+    const double first = heap_in_use() - before;
+    EXPECT_NEAR(first, array, small + 2 * page); // arrays of a few rows, freed or not yet
+
+    EXPECT_EQ(grid->RowArrayBytes(0), 0);
+    // Rows up to the arrays' room take no more; the next one half as many again.
+    int room = 0;
+    while (grid->RowArrayBytes(room + 1) == 0)
+        ++room;
+    grid->SetRowCount(n + room + 1);
+    before = heap_in_use();
+    for (int r = n; r < n + room; ++r)
+        grid->SetCells(0, r, "a");
+    EXPECT_EQ(heap_in_use(), before);
+    const double grown = grid->RowArrayBytes(1);
+    EXPECT_GE(grown, 1.5 * (n + room) * TStringGrid::kRowHandleBytes);
+    before = heap_in_use();
+    grid->SetCells(0, n + room, "a");
+    const double second = heap_in_use() - before + first; // the new arrays, less the old
+    EXPECT_NEAR(second, grown, small + 2 * page);
+    // Emptied, the arrays go.
+    grid->SetColCount(0);
+    EXPECT_LE(heap_in_use() - before + first, small + 2 * page);
+    grid->SetColCount(200);
+    grid->SetRowCount(n);
 
     auto texts_at = [](std::vector<std::pair<int, std::string>> cells) {
         std::vector<std::string> texts;
@@ -283,12 +327,13 @@ TEST_F(Controls, GridRowsTakeWhatTheEstimatesSay) {
     for (const auto& texts : shapes) {
         SCOPED_TRACE(testing::PrintToString(texts.size()) + " cells, the longest " +
                      testing::PrintToString(texts.empty() ? 0 : texts.back().size()));
+        const double arrays = texts.empty() ? 0 : grid->RowArrayBytes(n);
         before = heap_in_use();
         for (int r = 0; r < n; ++r)
             for (size_t c = 0; c < texts.size(); ++c)
                 if (!texts[c].empty()) grid->SetCells(int(c), r, texts[c]);
-        EXPECT_NEAR(heap_in_use() - before, double(n) * double(TStringGrid::RowTextBytes(texts)),
-                    page);
+        EXPECT_NEAR(heap_in_use() - before,
+                    arrays + double(n) * double(TStringGrid::RowTextBytes(texts)), 2 * page);
         EXPECT_EQ(grid->Cells(int(texts.size()) - 1, n - 1), texts.empty() ? "" : texts.back());
         grid->SetColCount(0); // frees the rows' texts, in place
         grid->SetColCount(200);

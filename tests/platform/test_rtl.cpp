@@ -13,14 +13,18 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/rtl.h"
+#include "support/address_space.h"
 #include "support/files.h"
 
 namespace {
@@ -390,10 +394,165 @@ TEST_F(RtlFile, BoundedReadLnGivesTheLinesOfReadLnUpToItsBound) {
             EXPECT_EQ(e.what(), expected + path("in.txt") + "\"");
         }
     }
-    TextFile zero;
-    zero.AssignFile("/dev/zero");
-    zero.Reset();
-    EXPECT_THROW(zero.ReadLn(4096), EInOutError);
+    // Bounds near the top of size_t take the line as it is: nothing is
+    // reserved for the bound, and the bound with its CR does not wrap.
+    put(path("in.txt"), "abc\r\nde");
+    for (const size_t bound : {SIZE_MAX, SIZE_MAX - 1, size_t(1) << 40}) {
+        SCOPED_TRACE(bound);
+        TextFile f;
+        f.AssignFile(path("in.txt"));
+        f.Reset();
+        EXPECT_EQ(f.ReadLn(bound), "abc");
+        EXPECT_EQ(f.ReadLn(bound), "de");
+        EXPECT_TRUE(f.Eof());
+    }
+}
+
+// Blank lines taken in bulk are the lines ReadLn would give that hold only
+// blanks and control characters, in their order: runs of them across the
+// reader's chunks, a limit, a line with a text after blanks, and a last line
+// without its end.
+TEST_F(RtlFile, SkippedBlankLinesAreThoseReadLnGives) {
+    constexpr size_t chunk = size_t(1) << 16;
+    const std::string texts[] = {
+        "\n\n\r\n \t\n x\n\n",
+        "a\n\n",
+        "  ",
+        "",
+        std::string(chunk - 1, '\n') + " \n" + std::string(3 * chunk, '\n') + "\r\n*\n\n",
+        std::string(chunk + 5, ' ') + "\n\nx",
+    };
+    for (const std::string& text : texts) {
+        for (const int64_t limit : {int64_t(1), int64_t(2), int64_t(1) << 40}) {
+            SCOPED_TRACE(testing::PrintToString(text.substr(0, 40)) + " limit " +
+                         std::to_string(limit));
+            put(path("in.txt"), text);
+            TextFile plain, bulk;
+            plain.AssignFile(path("in.txt"));
+            bulk.AssignFile(path("in.txt"));
+            plain.Reset();
+            bulk.Reset();
+            while (!bulk.Eof()) {
+                const int64_t skipped = bulk.SkipBlankLines(limit);
+                ASSERT_LE(skipped, limit);
+                for (int64_t i = 0; i < skipped; ++i) {
+                    const std::string line = plain.ReadLn();
+                    ASSERT_TRUE(std::all_of(line.begin(), line.end(), [](char c) {
+                        return static_cast<unsigned char>(c) <= ' ';
+                    })) << testing::PrintToString(line);
+                }
+                if (!bulk.Eof()) {
+                    ASSERT_EQ(bulk.ReadLn(), plain.ReadLn());
+                }
+            }
+            EXPECT_TRUE(plain.Eof());
+        }
+    }
+}
+
+// A line takes memory as it grows: a bound of gigabytes costs a short line
+// nothing (the address space is capped a little above the process's size).
+TEST_F(RtlFile, BoundedReadLnReservesNothingForItsBound) {
+    if (!allocation_failure_throws) GTEST_SKIP() << "the address sanitizer ends the process";
+    put(path("in.txt"), "abc\r\n");
+    TextFile f;
+    f.AssignFile(path("in.txt"));
+    f.Reset();
+    AddressSpaceCap cap(size_t(256) << 20);
+    EXPECT_EQ(f.ReadLn(size_t(8) << 30), "abc");
+}
+
+// Lines across the reader's chunks of 64 KiB: a CR LF split between two, a
+// line longer than a chunk, under a bound and over it, and the counting of
+// what is left once part of a chunk is taken.
+TEST_F(RtlFile, LinesAcrossTheReadersChunksReadWhole) {
+    constexpr size_t chunk = size_t(1) << 16;
+    const std::string split(chunk - 1, 'a');  // its CR ends the first chunk
+    const std::string longer(3 * chunk, 'b'); // over three chunks
+    put(path("in.txt"), split + "\r\n" + longer + "\nfim");
+    TextFile f;
+    f.AssignFile(path("in.txt"));
+    f.Reset();
+    EXPECT_EQ(f.ReadLn(chunk - 1), split);
+    int64_t bytes = 0;
+    EXPECT_EQ(f.LinesAhead(10, &bytes), 2);
+    EXPECT_EQ(bytes, int64_t(longer.size() + 4));
+    EXPECT_EQ(f.ReadLn(longer.size()), longer);
+    EXPECT_EQ(f.ReadLn(), "fim");
+    EXPECT_TRUE(f.Eof());
+    f.Reset();
+    f.ReadLn();
+    EXPECT_THROW(f.ReadLn(longer.size() - 1), EInOutError);
+}
+
+// A file of a hole without a line end (a sparse file of some gigabytes, as
+// a broken copy leaves): a bounded line is refused at its bound, having read
+// no more than that.
+TEST_F(RtlFile, BoundedReadLnRefusesAHoleOfGigabytes) {
+    const std::string hole = path("buraco.txt");
+    put(hole, "cabeça\r\n");
+    ASSERT_EQ(truncate(hole.c_str(), off_t(5) << 30), 0);
+    TextFile f;
+    f.AssignFile(hole);
+    f.Reset();
+    EXPECT_EQ(f.ReadLn(4096), "cabeça");
+    try {
+        f.ReadLn(size_t(2) << 20);
+        ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.what(), "Line too long in file \"" + hole + "\"");
+    }
+    f.CloseFile();
+}
+
+// Only regular files are opened for reading: a pipe without a writer, a
+// device, a folder and a socket are refused at once with the file's name, a
+// link to one of them too; a link to a regular file reads that file. The
+// pipe is opened in a child process that a watchdog ends, so that a reader
+// that waits for a writer fails instead of holding the tests.
+TEST_F(RtlFile, ResetOpensOnlyRegularFilesAndWaitsForNone) {
+    const std::string fifo = path("fila"), sock = path("tomada");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(sock.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, sock.c_str());
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    std::filesystem::create_directory(path("pasta"));
+    put(path("texto.txt"), "linha\r\n");
+    std::filesystem::create_symlink(fifo, path("elo-fila"));
+    std::filesystem::create_symlink(path("texto.txt"), path("elo-texto"));
+
+    const std::string refused[] = {fifo,          "/dev/null", "/dev/zero",
+                                   path("pasta"), sock,        path("elo-fila")};
+    for (const std::string& p : refused) {
+        SCOPED_TRACE(p);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(20); // a reader that blocks is ended here
+            TextFile f;
+            f.AssignFile(p);
+            try {
+                f.Reset();
+            } catch (const EInOutError& e) {
+                _exit(std::string(e.what()) == "Not a regular file \"" + p + "\"" ? 0 : 1);
+            }
+            _exit(2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the open blocked";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 2 ? "opened" : "other error");
+    }
+    close(s);
+    TextFile f;
+    f.AssignFile(path("elo-texto"));
+    f.Reset();
+    EXPECT_EQ(f.ReadLn(), "linha");
+    f.CloseFile();
 }
 
 TEST_F(RtlFile, AppendCreatesAMissingFile) {
@@ -639,6 +798,65 @@ TEST_F(RtlFile, LinesAheadCountsWhatReadLnWillGive) {
             f.ReadLn(); // the position stayed
         EXPECT_EQ(read, c.lines);
         f.CloseFile();
+    }
+    // Up to the first line longer than a bound (of 3 here), which is not counted.
+    const Case bounded[] = {
+        {"abc\r\nabcd\r\nx\r\n", 10, 1, 5},
+        {"abc\r\r\n", 10, 0, 0},
+        {"ab\nabcd", 10, 1, 3},
+        {"ab\nabc", 10, 2, 6},
+        {"abc\r", 10, 0, 0},
+        {"\r\n\n", 10, 2, 3},
+    };
+    for (const Case& c : bounded) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        put(path("in.txt"), c.text);
+        TextFile f;
+        f.AssignFile(path("in.txt"));
+        f.Reset();
+        int64_t b = -1;
+        EXPECT_EQ(f.LinesAhead(c.limit, &b, 3), c.lines);
+        EXPECT_EQ(b, c.bytes);
+        for (int64_t i = 0; i < c.lines; ++i)
+            f.ReadLn(3);
+        if (!f.Eof()) {
+            EXPECT_THROW(f.ReadLn(3), EInOutError);
+        }
+    }
+    // Files of many lines against ReadLn, with limits and bounds met inside
+    // the reader's chunks of 64 KiB or not at all: the lines counted are
+    // those that ReadLn gives up to the limit or a line over the bound.
+    std::mt19937 random(7);
+    for (const char* end : {"\n", "\r\n"}) {
+        std::string text;
+        std::vector<std::string> lines;
+        for (int i = 0; i < 3000; ++i) {
+            lines.push_back(std::string(random() % 120, 'x') + (random() % 9 == 0 ? "\r" : ""));
+            text += lines.back() + end;
+        }
+        text += "fim"; // a last line without its end
+        lines.push_back("fim");
+        put(path("in.txt"), text);
+        for (const int64_t limit : {1, 999, 2999, 3000, 3001, 5000})
+            for (const size_t bound : {SIZE_MAX, size_t(118), size_t(1) << 16}) {
+                SCOPED_TRACE(std::to_string(limit) + " lines, bound " + std::to_string(bound));
+                int64_t lines_expected = 0, bytes_expected = 0;
+                for (const std::string& l : lines) {
+                    const bool last = &l == &lines.back();
+                    // What ReadLn gives: a CR before the LF goes with it.
+                    const bool cr_lf =
+                        !last && std::string(end) == "\n" && !l.empty() && l.back() == '\r';
+                    if (lines_expected == limit || l.size() - (cr_lf ? 1 : 0) > bound) break;
+                    ++lines_expected;
+                    bytes_expected += int64_t(l.size() + (last ? 0 : std::strlen(end)));
+                }
+                TextFile f;
+                f.AssignFile(path("in.txt"));
+                f.Reset();
+                int64_t b = -1;
+                EXPECT_EQ(f.LinesAhead(limit, &b, bound), lines_expected);
+                EXPECT_EQ(b, bytes_expected);
+            }
     }
     // More than one chunk of the reader.
     std::string big;

@@ -2,6 +2,12 @@
 // the widget never holds a copy of them. Row 0 (the fixed row) is the view's
 // horizontal header and a fixed column its vertical header; whole rows are
 // selected and, unless the grid allows editing, cells are not edited in place.
+//
+// The view keeps some bytes for every row it knows (its header's sections),
+// so it is told of the rows as it comes to show them: the first 65,536 at
+// once, more when it scrolls to the end of those it has (each time as many
+// again) or when the selected row lies beyond them. A table of millions of
+// empty rows read from a file thus costs the window what has been shown.
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
@@ -19,8 +25,13 @@ namespace {
 // The model counts rows and columns as they were last applied, so the view
 // learns every change of shape through the model's signals.
 class GridModel : public QAbstractTableModel {
+    static constexpr int kFirstRows = 1 << 16; // rows the view knows before it asks for more
+
   public:
-    explicit GridModel(TStringGrid* grid) : grid_(grid) { Measure(rows_, cols_, hr_, hc_); }
+    explicit GridModel(TStringGrid* grid) : grid_(grid) {
+        Measure(rows_, cols_, hr_, hc_);
+        rows_ = std::min(rows_, kFirstRows);
+    }
     void Forget() { grid_ = nullptr; }
     std::function<void(int col, int row, const std::string&)> on_edit;
 
@@ -29,6 +40,21 @@ class GridModel : public QAbstractTableModel {
 
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : rows_;
+    }
+    bool canFetchMore(const QModelIndex& parent) const override {
+        return !parent.isValid() && grid_ && rows_ < grid_rows();
+    }
+    void fetchMore(const QModelIndex& parent) override {
+        if (!parent.isValid() && grid_) ShowRows(rows_ + std::max(kFirstRows, rows_));
+    }
+    // Makes the view know the grid's rows up to `rows` (of the view's own,
+    // the header rows aside), as far as the grid has them.
+    void ShowRows(int rows) {
+        rows = std::min(rows, grid_rows());
+        if (rows <= rows_) return;
+        beginInsertRows({}, rows_, rows - 1);
+        rows_ = rows;
+        endInsertRows();
     }
     int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : cols_;
@@ -81,7 +107,7 @@ class GridModel : public QAbstractTableModel {
         Measure(rows, cols, hr, hc);
         if (hr != hr_ || hc != hc_) {
             beginResetModel();
-            rows_ = rows, cols_ = cols, hr_ = hr, hc_ = hc;
+            rows_ = std::min(rows, kFirstRows), cols_ = cols, hr_ = hr, hc_ = hc;
             endResetModel();
             return;
         }
@@ -94,6 +120,8 @@ class GridModel : public QAbstractTableModel {
             cols_ = cols;
             endRemoveColumns();
         }
+        // As many rows as the view knew, or the first ones.
+        rows = std::min(rows, std::max(rows_, kFirstRows));
         if (rows > rows_) {
             beginInsertRows({}, rows_, rows - 1);
             rows_ = rows;
@@ -129,6 +157,8 @@ class GridModel : public QAbstractTableModel {
         rows = std::max(0, grid_->RowCount() - hr);
         cols = std::max(0, grid_->ColCount() - hc);
     }
+    // The rows of the grid the view may show, known to it or not.
+    int grid_rows() const { return std::max(0, grid_->RowCount() - hr_); }
     TStringGrid* grid_;
     int rows_ = 0, cols_ = 0, hr_ = 0, hc_ = 0;
 };
@@ -240,6 +270,7 @@ class GridPeer : public Peer {
         // signals; the echo to the layer is stopped by applying_.
         QItemSelectionModel* sel = view_->selectionModel();
         int r = grid_.Row() - model_->header_rows();
+        if (grid_.Row() >= grid_.FixedRows() && r >= 0) model_->ShowRows(r + 1);
         if (grid_.Row() >= grid_.FixedRows() && r >= 0 && r < model_->rowCount() &&
             model_->columnCount() > 0) {
             QModelIndex i = model_->index(r, 0);
