@@ -339,6 +339,29 @@ TEST_F(Controls, GridRowsTakeWhatTheEstimatesSay) {
         grid->SetColCount(200);
     }
     EXPECT_EQ(TStringGrid::RowTextBytes({"abcdef"}), 32u);
+
+    // Empty texts, as a file's empty cells give them or a cell cleared: they
+    // take nothing, in rows of their own or beside a row's cells, and a row
+    // whose last cell is cleared goes back to nothing.
+    grid->SetRowCount(10 * n);
+    before = heap_in_use();
+    for (int r = 0; r < 10 * n; r += 7)
+        for (int c = 0; c < 200; c += 13)
+            grid->SetCells(c, r, "");
+    EXPECT_LE(heap_in_use() - before, small);
+    for (int r = 0; r < n; ++r)
+        grid->SetCells(5, r, "abcdefgh");
+    const double filled = heap_in_use();
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < 200; c += 13)
+            grid->SetCells(c, r, "");
+    EXPECT_LE(heap_in_use() - filled, small);
+    for (int r = 0; r < n; ++r)
+        grid->SetCells(5, r, "");
+    EXPECT_NEAR(filled - heap_in_use(),
+                double(n) * double(TStringGrid::RowTextBytes(texts_at({{5, "abcdefgh"}}))),
+                2 * page);
+    EXPECT_EQ(grid->Cells(5, n - 1), "");
 }
 
 TEST_F(Controls, CanvasRecordsOperationsWithTheirPenBrushAndFont) {
