@@ -2,7 +2,8 @@
 // of our own, so that every byte's fate is known: a write that the system
 // refuses raises at once with the system's reason.
 //
-// Three ways of writing, chosen once when the file is opened (choose_way):
+// Three ways of writing, chosen when the file is opened (choose_way; only a
+// rename refused at close turns a replacing save into one in place):
 //   direct     (Rewrite, Append, and Replace of a pipe or a device) the path
 //              itself, as the result files are written;
 //   replacing  (Replace) a new private file beside the target takes the old
@@ -392,6 +393,8 @@ std::vector<std::string> entries_of(const std::string& folder) {
 // else -1: a save locks each of its own files from creation to the end, so
 // one that can be locked was left by a save that was stopped.
 int open_unheld(const std::string& path, struct stat& st) {
+    // Only a regular file is opened: a device under such a name is never touched.
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
