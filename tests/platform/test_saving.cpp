@@ -740,16 +740,16 @@ TEST_F(Saving, NearlyFullCopyOnWriteDisk) {
     struct statvfs st {};
     ASSERT_EQ(fstatvfs(at_disk, &st), 0);
     write_up_to(disk / "cheio", (long long)st.f_bavail * (long long)st.f_frsize - (6LL << 20));
-    // A few levels from no room to more than the new file takes; a sweep of
-    // TESSARON_FILL_LEVELS levels up to 512 KiB when set (each costs some
-    // 0.7 s: a btrfs near full writes slowly).
-    std::vector<long long> rooms = {0, 24 << 10, 64 << 10, 128 << 10, 200 << 10, 512 << 10};
+    // A few levels from no room to more than a new file takes next to what
+    // the disk keeps for itself; a sweep of TESSARON_FILL_LEVELS levels up to
+    // 4 MiB when set (each costs some 0.7 s: a btrfs near full writes slowly).
+    std::vector<long long> rooms = {0, 128 << 10, 512 << 10, 1 << 20, 2 << 20, 4 << 20};
     if (const char* n = std::getenv("TESSARON_FILL_LEVELS"); n && std::atoi(n) > 1) {
         rooms.clear();
         for (int i = 0, count = std::atoi(n); i < count; ++i)
-            rooms.push_back((512LL << 10) * i / (count - 1));
+            rooms.push_back((4LL << 20) * i / (count - 1));
     }
-    int kept = 0, saved = 0;
+    int kept = 0, saved = 0, replaced = 0;
     for (const bool in_place : {false, true}) {
         for (const int rows : {4000, 600}) {
             const auto lines = project(rows);
@@ -774,6 +774,7 @@ TEST_F(Saving, NearlyFullCopyOnWriteDisk) {
                 const std::string held = bytes(file);
                 if (message.empty()) {
                     ++saved;
+                    replaced += !in_place;
                     EXPECT_TRUE(held == now);
                     continue;
                 }
@@ -797,6 +798,7 @@ TEST_F(Saving, NearlyFullCopyOnWriteDisk) {
     close(at_disk);
     EXPECT_GT(kept, 0);
     EXPECT_GT(saved, 0);
+    EXPECT_GT(replaced, 0);
 }
 
 // ------------------------------------------------------------ who may use the file
