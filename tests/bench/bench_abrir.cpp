@@ -22,6 +22,7 @@
 #include <string>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_deck.h"
 #include "model/Tessaron.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
@@ -61,23 +62,6 @@ void measure(const char* step, const std::function<void()>& action) {
     std::fflush(stdout);
 }
 
-int save_deck(int div, const std::string& file) {
-    using namespace builders;
-    CreateTessaronForms();
-    UseQuadratic(false);
-    InsertRectangle(0, 0, 10, 10, div, div, 0.2);
-    MaterialOfSlab(0, "30000000", "0.2");
-    SupportOnSide(0, kP2P3, true, true, false);
-    SupportOnSide(0, kP4P1, true, true, false);
-    SpreadLoads(0, div * div - 1, "10");
-    Headless().files.push_back(file);
-    Form1->Salvarcomo1->Click();
-    Headless().Take(); // the save dialog
-    if (!Headless().boxes.empty()) std::printf("boxes: %s\n", Headless().Describe().c_str());
-    DestroyTessaronForms();
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -100,7 +84,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_abrir FILE [--window]\n");
         return 2;
     }
-    if (deck > 0) return save_deck(deck, file);
+    if (deck > 0) {
+        bench::save_deck(deck, false, file);
+        return 0;
+    }
     int qt_argc = 1;
     char* qt_argv[] = {argv[0], nullptr};
     if (window) {

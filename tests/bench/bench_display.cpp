@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_deck.h"
 #include "model/Tessaron.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
@@ -106,23 +107,6 @@ void stop_xvfb() {
     kill(xvfb_pid, SIGTERM);
     waitpid(xvfb_pid, nullptr, 0);
     xvfb_pid = -1;
-}
-
-// ------------------------------------------------------------ the deck
-
-void build_and_save_deck(int div, const fs::path& file) {
-    using namespace builders;
-    CreateTessaronForms();
-    UseQuadratic(true);
-    InsertRectangle(0, 0, 10, 10, div, div, 0.2);
-    MaterialOfSlab(0, "30000000", "0.2");
-    SupportOnSide(0, kP2P3, true, true, false);
-    SupportOnSide(0, kP4P1, true, true, false);
-    SpreadLoads(0, div * div - 1, "10");
-    Headless().files.push_back(file.string());
-    Form1->Salvarcomo1->Click();
-    Headless().Take(); // the save dialog
-    DestroyTessaronForms();
 }
 
 // ------------------------------------------------------------ counting replays
@@ -209,7 +193,7 @@ double measure(const std::string& step, const std::function<void()>& action) {
 
 int run(int div, const fs::path& dir, int& argc, char** argv) {
     const fs::path project = dir / "deck.txt";
-    build_and_save_deck(div, project);
+    bench::save_deck(div, true, project.string());
 
     std::string error;
     if (!tgl::LoadDefaultLibraries(error)) {
