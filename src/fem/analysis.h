@@ -77,3 +77,24 @@ void restrain_unknown(PlateModel& m, std::vector<char>& restrained, int32_t node
 // diagonal entries included, becomes 0. No 1 goes on the diagonal: the solver
 // leaves such an unknown at its start value 1e-20.
 void impose_supports(PlateModel& m, const std::vector<char>& restrained);
+
+// The lowest node of a part of the plate that the restrained unknowns leave
+// free to move as a rigid body, or -1 when they hold every part. A part is a
+// set of nodes joined by elements with stiffness (modulus and thickness not
+// 0); a node carries w and both rotations, so two elements that share one
+// node already bend together. A part moves as a body in w = a + b x + c y,
+// theta_x = c, theta_y = -b (no curvature and no shear: no element's strain
+// energy changes), and it is held when no such motion but a = b = c = 0
+// leaves every restrained unknown of its nodes at 0. A part left free makes
+// the system singular: under a load that moves it there is no solution, and
+// under one that does not, none that says where the plate is. With no
+// element with stiffness there is no part (the solve meets that).
+int32_t node_of_part_free_to_move(const PlateModel& m, const std::vector<char>& restrained, int n);
+
+// The number of parts (see above) of the plate's elements with stiffness.
+int32_t plate_parts(const PlateModel& m, int n);
+
+// The first unknown that PZ loads while no entry of the list gives it any
+// stiffness (a node that only elements without stiffness hold), or -1. Its
+// equation reads 0 = load: the system has no solution.
+int64_t loaded_unknown_without_stiffness(const PlateModel& m);

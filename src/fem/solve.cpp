@@ -1,10 +1,13 @@
 #include "fem/solve.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <string>
 #include <utility>
 
+#include "fem/analysis.h"
+#include "numerics/cg_solver.h"
 #include "platform/rtl.h"
 
 EventPacer::EventPacer(std::function<void()> pass, std::chrono::steady_clock::duration interval)
@@ -41,6 +44,43 @@ std::string solve_plate(TVetorE& RES, const PlateModel& m, EventPacer* events) {
     RES.resize(static_cast<std::size_t>(unknowns));
     ZERAVETORE(RES, unknowns);
     return solve_reported(RES, m.KTL, m.KTC, m.KTV, m.PZ, unknowns, m.NNULL, m.PRECISAO, events);
+}
+
+double solve_residual(const PlateModel& m, const TVetorE& X, const TVetorE& Y) {
+    const std::size_t unknowns = 3 * static_cast<std::size_t>(std::max(m.NNOS, 0));
+    const std::size_t entries = static_cast<std::size_t>(std::max(m.NNULL, 0));
+    assert(X.size() >= unknowns && Y.size() >= unknowns);
+    const double residual =
+        relative_residual(m.KTL, m.KTC, m.KTV, X.data(), Y.data(), unknowns, entries);
+    return residual;
+}
+
+void check_residual(double residual) {
+    if (residual <= solved_residual_bound) return;
+    throw EMathError("O sistema de equações não foi resolvido: o resíduo relativo |Y - K X| / |Y| "
+                     "é " +
+                     FormatFloat("0.000E+00", residual) + ", acima de " +
+                     FloatToStr(solved_residual_bound) +
+                     ". A placa pode não estar presa o bastante para não se mover como corpo "
+                     "rígido, ou ser fina demais para esta malha");
+}
+
+void check_plate_held(const PlateModel& m, const std::vector<char>& restrained, int n) {
+    const int32_t parts = plate_parts(m, n);
+    if (parts == 0) return;
+    const int32_t node = node_of_part_free_to_move(m, restrained, n);
+    if (node >= 0) {
+        std::string text =
+            "A placa pode se mover como corpo rígido: os apoios não a prendem o bastante";
+        if (parts > 1)
+            text += " (a parte da placa que contém o nó " + IntToStr(static_cast<long long>(node)) +
+                    ")";
+        throw EMathError(text);
+    }
+    const int64_t loaded = loaded_unknown_without_stiffness(m);
+    if (loaded >= 0)
+        throw EMathError("O nó " + IntToStr(static_cast<long long>(loaded / 3)) +
+                         " tem carga, mas nenhum elemento com rigidez o sustenta");
 }
 
 bool has_element_without_stiffness(const PlateModel& m) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "fem/plate_model.h"
 #include "numerics/Funcoes.h"
@@ -56,6 +57,27 @@ template <class Values> std::size_t first_not_finite(const Values& values, std::
 template <class Values> std::size_t first_not_finite(const Values& values) {
     return first_not_finite(values, values.size());
 }
+
+// The relative residual of X for the model's system with right-hand side Y
+// (its supports imposed), |Y - K X| / |Y| (relative_residual).
+double solve_residual(const PlateModel& m, const TVetorE& X, const TVetorE& Y);
+
+// Raises EMathError when a solve's relative residual is above
+// solved_residual_bound (numerics/cg_solver.h) or is not a number: its X
+// solves no system. The solver goes on past its step test until the residual
+// is well within the bound, so only a solve that the iteration cap ended gets
+// here: a system with no solution, or one too badly conditioned for the
+// arithmetic. The text gives the residual and the likely causes.
+void check_residual(double residual);
+
+// Raises EMathError when the restrained unknowns leave a part of the plate
+// free to move as a rigid body (node_of_part_free_to_move), or when a load
+// falls on an unknown that no element stiffens
+// (loaded_unknown_without_stiffness): such a system has no solution to show,
+// and the solve need not be run to know it. A plate with no element with
+// stiffness is left to the solve, whose values are then not finite. n: nodes
+// per element.
+void check_plate_held(const PlateModel& m, const std::vector<char>& restrained, int n);
 
 // An element whose matrix is all zero: modulus 0 (no material given) or
 // thickness 0.

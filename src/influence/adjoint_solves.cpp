@@ -43,9 +43,8 @@ std::string influence_file_line(int32_t n, const TMatriz& rows, int32_t count) {
     return line + FloatToStr24(AUX1 / count);
 }
 
-std::vector<std::string> solve_adjoint_rows(InfluenceSurface& s, PlateModel& m, TVetorE& RES,
-                                            const std::vector<char>& restrained,
-                                            EventPacer* events) {
+AdjointSolves solve_adjoint_rows(InfluenceSurface& s, PlateModel& m, TVetorE& RES,
+                                 const std::vector<char>& restrained, EventPacer* events) {
     const int32_t unknowns = 3 * (m.NNOS > 0 ? m.NNOS : 0);
     const std::size_t dofs = static_cast<std::size_t>(unknowns);
     const std::size_t rows = static_cast<std::size_t>(s.NRESADJOINT > 0 ? s.NRESADJOINT : 0);
@@ -61,45 +60,53 @@ std::vector<std::string> solve_adjoint_rows(InfluenceSurface& s, PlateModel& m, 
     report.Rewrite();
     const std::string start = solver_start_line();
 
-    // The rows in use, their supports imposed, solved in place.
-    TMatriz solved(rows);
+    // The rows in use with their supports imposed. They stay beside the
+    // solutions until each solution's residual is known.
+    TMatriz loads(rows);
     for (std::size_t W = 0; W < rows; ++W) {
         TVetorE& row = s.PZADJOINT[W];
         row.resize(dofs);
         for (std::size_t i = 0; i < dofs; ++i)
             if (restrained[i]) row[i] = 0.0;
-        solved[W].swap(row);
+        loads[W].swap(row);
     }
     // The load of the last solve stays in PZ.
-    std::copy(solved[rows - 1].begin(), solved[rows - 1].end(), m.PZ.begin());
+    std::copy(loads[rows - 1].begin(), loads[rows - 1].end(), m.PZ.begin());
     TVetorE().swap(RES);
 
+    TMatriz solved;
     std::vector<SolveLog> logs;
     try {
-        solve_rows(solved, m.KTL, m.KTC, m.KTV, solved, unknowns, m.NNULL, m.PRECISAO, logs,
+        solve_rows(solved, m.KTL, m.KTC, m.KTV, loads, unknowns, m.NNULL, m.PRECISAO, logs,
                    [events] {
                        if (events) events->tick();
                    });
     } catch (...) {
         for (std::size_t W = 0; W < rows; ++W)
-            s.PZADJOINT[W].swap(solved[W]);
+            s.PZADJOINT[W].swap(loads[W]);
         throw;
     }
-    for (std::size_t W = 0; W < rows; ++W)
+    AdjointSolves out;
+    for (std::size_t W = 0; W < rows; ++W) {
+        out.residual.push_back(solve_residual(m, solved[W], loads[W]));
+        TVetorE().swap(loads[W]);
         s.PZADJOINT[W].swap(solved[W]);
+    }
     RES = s.PZADJOINT[rows - 1];
 
-    std::vector<std::string> capped;
     for (const SolveLog& log : logs)
-        if (log.capped) capped.push_back(solver_cap_line(log.cap));
+        if (log.capped) out.capped.push_back(solver_cap_line(log.cap));
     const SolveLog& last = logs.back();
     report.WriteLn(start);
-    for (std::size_t J = 0; J < last.erro.size(); ++J)
+    for (std::size_t J = 0; J < last.erro.size(); ++J) {
+        if (static_cast<int64_t>(J) == last.resumed_at)
+            report.WriteLn(solver_resume_line(last.resumed_residual));
         report.WriteLn(solver_iteration_line(static_cast<int64_t>(J) + 1, last.erro[J]));
+    }
     if (last.capped) report.WriteLn(solver_cap_line(last.cap));
     report.WriteLn(solver_end_line());
     report.CloseFile();
-    return capped;
+    return out;
 }
 
 void check_finite_rows(const InfluenceSurface& s, const PlateModel& m) {

@@ -91,12 +91,16 @@ void fill_adjoint_rows(InfluenceSurface& s, const PlateModel& m, int n, int32_t 
 // as its own solve would. The solver report file ends holding the last row's
 // solve, as if each had written it in turn. The list must already have the
 // supports imposed. Each row is replaced by its solution; RES holds the last
-// and PZ the last row's load. Returns the solver's iteration-cap line of every
-// solve that the cap ended, in row order, for the run's report. `events` is
-// ticked after every iteration.
-std::vector<std::string> solve_adjoint_rows(InfluenceSurface& s, PlateModel& m, TVetorE& RES,
-                                            const std::vector<char>& restrained,
-                                            EventPacer* events = nullptr);
+// and PZ the last row's load. `events` is ticked after every iteration.
+struct AdjointSolves {
+    // The solver's iteration-cap line of every solve that the cap ended, in
+    // row order, for the run's report.
+    std::vector<std::string> capped;
+    // The relative residual of each row's solution (solve_residual), in row order.
+    std::vector<double> residual;
+};
+AdjointSolves solve_adjoint_rows(InfluenceSurface& s, PlateModel& m, TVetorE& RES,
+                                 const std::vector<char>& restrained, EventPacer* events = nullptr);
 
 // Raises EMathError when a solved row in use holds a value that is not finite
 // (check_finite_solution): such a row is no surface, and its file gets no line.

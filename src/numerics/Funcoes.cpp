@@ -193,7 +193,8 @@ std::string SOLVEGRADCONJ(TVetorE& X, const CoordIndices& MAL, const CoordIndice
     assert(X.size() >= n);
     const SolveLog log = conjugate_gradients(
         X.data(), MAL, MAC, MAV, Y.data(), n, m, PRECISAO,
-        [&](int64_t J, double ERRO) { report(solver_iteration_line(J, ERRO)); });
+        [&](int64_t J, double ERRO) { report(solver_iteration_line(J, ERRO)); },
+        [&](double residual) { report(solver_resume_line(residual)); });
     std::string capped;
     if (log.capped) {
         capped = solver_cap_line(log.cap);

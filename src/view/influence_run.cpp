@@ -159,17 +159,21 @@ void TForm1::EsforcosPlacaAdjointMethod(TObject*) {
         restrain_unknown(model, restrained, node, component);
     });
     impose_supports(model, restrained);
+    check_plate_held(model, restrained, element_nodes());
     EventPacer events([] { Application->ProcessMessages(); }, solve_event_interval);
-    const std::vector<std::string> capped =
+    const AdjointSolves solves =
         solve_adjoint_rows(surface, model, results.RES, restrained, &events);
 
     const TDateTime solved = Now();
     const long long elapsed = MilliSecondsBetween(Now(), T1);
-    for (const std::string& line : capped)
+    for (const std::string& line : solves.capped)
         report_line(line);
-    // A solution that is not finite is no surface: the run ends before the
-    // file, created empty above, gets a line.
+    // A solution that is not finite, or that does not solve its row's system,
+    // is no surface: the run ends before the file, created empty above, gets
+    // a line.
     check_finite_rows(surface, model);
+    for (const double residual : solves.residual)
+        check_residual(residual);
     report_line("Sistema de equações resolvido: " + TimeToStr(solved) + " (" + IntToStr(elapsed) +
                 " ms)");
 

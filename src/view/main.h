@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fem/plate_model.h"
 #include "influence/influence.h"
@@ -196,6 +197,9 @@ class TForm1 : public TForm {
     // window; 0 when none is. Every reader of the element order asks here.
     int element_nodes() const;
     int run_element_nodes = 0;
+    // The unknowns that the supports restrain, one flag each, as the last
+    // imposition of the supports (AplicaCondicoesDeContorno) read them.
+    std::vector<char> run_restrained;
     // Holds the run lock for one run (plate analysis or influence surface)
     // and releases it on every exit, an error that ends the run included; the
     // element order and the result-file switch are fixed for the run.

@@ -60,12 +60,13 @@ template <class T, class A> double held(const std::vector<T, A>& v) {
 bool TForm1::stiffness_list_fits(int adjoint_rows) {
     const int n = element_nodes();
     double bytes = run_bytes(model.NELEM, model.NNOS, n);
-    // On top, either the adjoint rows (3 NNOS values each, and the three work
-    // vectors of each, solved together, with the product's sums of four rows
-    // side by side) or the plate results: 14 values, the sign lists and the
+    // On top, either the adjoint rows (3 NNOS values each, kept beside their
+    // solutions until these are checked, and the three work vectors of each,
+    // solved together, with the product's sums of four rows side by side) or
+    // the plate results: 14 values, the sign lists and the
     // averaging counts per node.
     const double nodes = model.NNOS > 0 ? model.NNOS : 0;
-    bytes += adjoint_rows > 0 ? (double(adjoint_rows) * 4 + 4) * 3 * nodes * 8
+    bytes += adjoint_rows > 0 ? (double(adjoint_rows) * 5 + 4) * 3 * nodes * 8
                               : nodes * (14 * 8 + 9 * 4);
     // The previous run's list and vectors are freed before the list is sized
     // (its plate results only later).
@@ -84,6 +85,7 @@ void TForm1::release_run_arrays() {
     TVetorE().swap(model.PZ);
     TMatriz().swap(surface.PZADJOINT);
     surface.NRESADJOINT = 0;
+    std::vector<char>().swap(run_restrained);
     // A surface shown stays; a run's half-made solution goes.
     if (!surface_exists()) TVetorE().swap(results.RES);
 }
@@ -184,6 +186,7 @@ void TForm1::AplicaCondicoesDeContorno(TObject*) {
         restrain_unknown(model, restrained, node, component);
     });
     impose_supports(model, restrained);
+    run_restrained.swap(restrained);
     report_line("Condições de contorno aplicadas: " + TimeToStr(Now()));
 }
 
@@ -213,6 +216,11 @@ void TForm1::EsforcosPlaca(TObject* Sender) {
     }
 
     AplicaCondicoesDeContorno(Sender);
+    // A plate that the supports leave free to move as a body has no
+    // deflection to show: the run ends before the solve, which would only
+    // find that out at its iteration cap.
+    check_plate_held(model, run_restrained, element_nodes());
+    std::vector<char>().swap(run_restrained);
 
     const TDateTime T1 = Now();
     report_line("Resolvendo sistema de equações...");
@@ -225,6 +233,10 @@ void TForm1::EsforcosPlaca(TObject* Sender) {
     // Infinities or NaN are no displacements: the run ends here, before any
     // result file gets a line and before the nodal results are touched.
     check_finite_solution(model, results.RES, "deslocamentos");
+    // The solver's step test can end a solve long before its system is
+    // solved, and a system with no solution "converges" as well: only the
+    // residual tells.
+    check_residual(solve_residual(model, results.RES, model.PZ));
     report_line("Sistema de equações resolvido: " + TimeToStr(solved) + " (" + IntToStr(elapsed) +
                 " ms)");
 

@@ -25,7 +25,7 @@ TEST_F(SolveReport, EverySolveWritesItsOwnReportFile) {
     EXPECT_EQ(first[1].rfind("Iteração 1--> erro = ", 0), 0u);
     EXPECT_EQ(first.back().rfind("Fim da resolução do sistema linear: ", 0), 0u);
     // A solve that runs no iteration replaces the file with its two lines.
-    solve_reported(x, {0}, {0}, {1.0}, {1.0}, 1, 1, 1.0);
+    solve_reported(x, {0}, {0}, {1.0}, {0.0}, 1, 1, 1.0);
     EXPECT_EQ(CrLfLines(ReadBytes(SOLVER_REPORT_FILE)).size(), 2u);
 }
 

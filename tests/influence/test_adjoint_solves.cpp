@@ -64,7 +64,7 @@ TEST_P(AdjointSolves, RowsSolvedTogetherAreTheirOwnSolvesAndTheReportIsTheLastOn
         int passes = 0;
         EventPacer every_iteration([&] { ++passes; }, std::chrono::steady_clock::duration::zero());
         TVetorE RES;
-        EXPECT_TRUE(solve_adjoint_rows(s, m, RES, restrained, &every_iteration).empty());
+        EXPECT_TRUE(solve_adjoint_rows(s, m, RES, restrained, &every_iteration).capped.empty());
         const std::vector<std::string> together = ReportBody();
         const TVetorE last_load = m.PZ;
 

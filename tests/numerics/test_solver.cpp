@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "numerics/Funcoes.h"
+#include "numerics/cg_solver.h"
 #include "platform/rtl.h"
 
 namespace {
@@ -176,15 +177,29 @@ TEST_F(Solver, MultvsSumsDuplicatesInListOrderAndIgnoresZeroEntries) {
     EXPECT_EQ(y0, y);
 }
 
-TEST_F(Solver, ToleranceOfOneOrMoreRunsNoIteration) {
+// A tolerance of 1 or more holds before the first iteration. With a load,
+// the start value is no solution (its residual is 1), so the solve says so in
+// its report and goes on until the true residual is at the target; with no
+// load, the start value solves the system and no iteration runs.
+TEST_F(Solver, ToleranceOfOneOrMoreGoesOnWhileTheStartValueIsNoSolution) {
     Membrane m(4);
     m.impose();
     for (double tol : {1.0, 5.0}) {
         TVetorE x(m.unknowns() + 2, 7.0); // longer than LIN: the tail stays
-        solve(x, m.list.L, m.list.C, m.list.V, m.load(), m.unknowns(), m.list.size(), tol);
+        const TVetorE y = m.load();
+        solve(x, m.list.L, m.list.C, m.list.V, y, m.unknowns(), m.list.size(), tol);
+        EXPECT_EQ(x[m.unknowns()], 7.0);
+        EXPECT_LE(relative_residual(m.list.L, m.list.C, m.list.V, x.data(), y.data(),
+                                    std::size_t(m.unknowns()), std::size_t(m.list.size())),
+                  resumed_residual_target);
+        const std::string report = report_bytes();
+        EXPECT_EQ(report.rfind(std::string(first_line) + "\r\nResíduo relativo ", 0), 0u) << report;
+        EXPECT_NE(report.find("\r\nIteração 1--> erro = "), std::string::npos) << report;
+
+        const TVetorE none(std::size_t(m.unknowns()), 0.0);
+        solve(x, m.list.L, m.list.C, m.list.V, none, m.unknowns(), m.list.size(), tol);
         for (int32_t i = 0; i < m.unknowns(); ++i)
             ASSERT_EQ(x[i], 1e-20) << i;
-        EXPECT_EQ(x[m.unknowns()], 7.0);
         EXPECT_EQ(report_bytes(), std::string(first_line) + "\r\n" + last_line + "\r\n");
     }
 }

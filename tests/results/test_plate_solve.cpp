@@ -2,9 +2,11 @@
 // arrays and in RES.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "support/app_fixture.h"
 #include "support/builders.h"
+#include "support/files.h"
 
 using namespace builders;
 
@@ -41,17 +43,29 @@ TEST_F(PlateSolve, SupportsKeepTheStartValue) {
     EXPECT_TRUE(Form1->results.RES.empty());
 }
 
-// A tolerance of 1 or more runs no iteration.
-TEST_F(PlateSolve, ToleranceOfOneLeavesTheStartVector) {
+// A tolerance of 1 or more ends the step test before the first iteration,
+// which used to show the start value 1e-20 everywhere as the plate's
+// deflection.
+TEST_F(PlateSolve, ToleranceOfOneStillSolvesTheSystem) {
     UseTempDir();
+    Cantilever(4);
+    RunPlate();
+    const TVetorE tight = Form1->results.DZ;
+    Form5->btLimpar->Click();
+    Form6->btLimparDistribuida->Click();
+    Form2->btLimpar->Click();
+    Form4->btLimpar->Click();
     Cantilever(4, "1");
     RunPlate();
-    ASSERT_EQ(Form1->results.DZ.size(), std::size_t(Form1->model.NNOS));
-    for (int m = 0; m < Form1->model.NNOS; ++m) {
-        EXPECT_EQ(Form1->results.DZ[m], 1e-20);
-        EXPECT_EQ(Form1->results.RX[m], 1e-20);
-        EXPECT_EQ(Form1->results.RY[m], 1e-20);
-    }
+    ASSERT_EQ(Form1->results.DZ.size(), tight.size());
+    // The step test holds at once, with X still the start value: the solve
+    // goes on until the residual says the plate is solved.
+    const std::vector<std::string> report = CrLfLines(ReadBytes(SOLVER_REPORT_FILE));
+    ASSERT_GE(report.size(), 4u);
+    EXPECT_EQ(report[1].rfind("Resíduo relativo ", 0), 0u) << report[1];
+    EXPECT_EQ(report[2].rfind("Iteração 1--> erro = ", 0), 0u) << report[2];
+    for (std::size_t m = 0; m < tight.size(); ++m)
+        EXPECT_NEAR(Form1->results.DZ[m], tight[m], 1e-3 * std::fabs(tight.back())) << m;
 }
 
 // A second run on a changed mesh leaves arrays of the new size only, and an
