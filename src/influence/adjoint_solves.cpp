@@ -109,6 +109,16 @@ AdjointSolves solve_adjoint_rows(InfluenceSurface& s, PlateModel& m, TVetorE& RE
     return out;
 }
 
+void check_finite_load_rows(const InfluenceSurface& s, int32_t N) {
+    const std::size_t rows = static_cast<std::size_t>(s.NRESADJOINT > 0 ? s.NRESADJOINT : 0);
+    for (std::size_t W = 0; W < rows && W < s.PZADJOINT.size(); ++W)
+        if (first_not_finite(s.PZADJOINT[W]) != s.PZADJOINT[W].size())
+            throw EMathError("O esforço do elemento " +
+                             IntToStr(static_cast<long long>(s.adjoint_elements[W])) + " no nó " +
+                             IntToStr(static_cast<long long>(N)) +
+                             " não é um número finito: não há superfície de influência");
+}
+
 void check_finite_rows(const InfluenceSurface& s, const PlateModel& m) {
     const std::size_t rows = static_cast<std::size_t>(s.NRESADJOINT > 0 ? s.NRESADJOINT : 0);
     for (std::size_t W = 0; W < rows && W < s.PZADJOINT.size(); ++W)

@@ -102,6 +102,12 @@ struct AdjointSolves {
 AdjointSolves solve_adjoint_rows(InfluenceSurface& s, PlateModel& m, TVetorE& RES,
                                  const std::vector<char>& restrained, EventPacer* events = nullptr);
 
+// Raises EMathError when a load row in use, before the supports, holds a value
+// that is not finite: the element's force at node N cannot be computed there
+// (its Jacobian vanishes at the node, as on a slab of no area), so there is
+// no surface, even where the supports would zero the values out.
+void check_finite_load_rows(const InfluenceSurface& s, int32_t N);
+
 // Raises EMathError when a solved row in use holds a value that is not finite
 // (check_finite_solution): such a row is no surface, and its file gets no line.
 void check_finite_rows(const InfluenceSurface& s, const PlateModel& m);

@@ -62,6 +62,10 @@ class TForm2 : public TForm {
     // the element order ticked: corners that read back as finite numbers and
     // a mesh that fits. Otherwise a warning box that says why, and false.
     bool slab_can_be_meshed(const std::string corners[8], int div_x, int div_y);
+    // The warning for the first slab of the mesh (the rows read up to the
+    // first that does not convert) whose thickness no plate can have (not
+    // above 0), or an empty text when every one can be analysed.
+    std::string impossible_thickness() const;
 };
 
 extern TForm2* Form2;

@@ -412,6 +412,17 @@ bool TForm2::slab_can_be_meshed(const std::string corners[8], int div_x, int div
     return true;
 }
 
+std::string TForm2::impossible_thickness() const {
+    for (int r = 1; r <= GridLajes->RowCount() - 2; ++r) {
+        Slab s;
+        if (!TryReadSlab(*GridLajes, r, s)) break; // the mesh ends there
+        if (!(s.h > 0))
+            return "A espessura da laje " + GridLajes->Cells(0, r) + " é " +
+                   GridLajes->Cells(11, r) + ": a espessura deve ser maior que zero!!!";
+    }
+    return {};
+}
+
 void TForm2::GeradorMalha(TObject* Sender) {
     // The slabs are read up to the first row that does not convert, and the
     // slab-name lists name the rows read, that one included: a table read

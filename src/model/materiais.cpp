@@ -90,6 +90,41 @@ void TForm4::Label2Click(TObject* Sender) {
     rbtCCLClick(Sender);
 }
 
+std::vector<int> TForm4::winning_rows(int32_t elements, int& bad_row) const {
+    const int last_row = GridMateriais->RowCount() - 2;
+    std::vector<int> first_row(static_cast<std::size_t>(elements > 0 ? elements : 0), 0);
+    bad_row = 0;
+    for (int row = 1; row <= last_row; ++row) {
+        int element = 0;
+        if (!TryStrToInt(GridMateriais->Cells(0, row), element)) {
+            bad_row = row;
+            break;
+        }
+        if (element >= 0 && element < elements && first_row[element] == 0) first_row[element] = row;
+    }
+    return first_row;
+}
+
+std::string TForm4::impossible_material(int32_t elements) const {
+    int bad_row = 0;
+    const std::vector<int> first_row = winning_rows(elements, bad_row);
+    for (std::size_t I = 0; I < first_row.size(); ++I) {
+        const int row = first_row[I];
+        if (row == 0) continue;
+        const std::string element = IntToStr(static_cast<long long>(I));
+        double E = 0, nu = 0;
+        if (TryStrToFloat(GridMateriais->Cells(1, row), E) && !(E > 0))
+            return "O módulo de elasticidade do elemento " + element + " é " +
+                   GridMateriais->Cells(1, row) + ": o módulo deve ser maior que zero!!!";
+        if (TryStrToFloat(GridMateriais->Cells(2, row), nu) && !(nu > -1 && nu <= 0.5))
+            return "O coeficiente de Poisson do elemento " + element + " é " +
+                   GridMateriais->Cells(2, row) + ": o coeficiente deve estar entre " +
+                   FloatToStr(-1) + " e " + FloatToStr(0.5) + " (" + FloatToStr(-1) + " < ν ≤ " +
+                   FloatToStr(0.5) + ")!!!";
+    }
+    return {};
+}
+
 void TForm4::read_materials(int32_t elements, TVetorE& E, TVetorE& NI) const {
     elements = elements > 0 ? elements : 0;
     // The previous arrays go before the new ones are sized.
@@ -105,17 +140,8 @@ void TForm4::read_materials(int32_t elements, TVetorE& E, TVetorE& NI) const {
     // their material, the same warnings appear, in the same order, before
     // the same conversion error. Rows naming no element of the mesh are
     // never matched.
-    const int last_row = GridMateriais->RowCount() - 2;
-    std::vector<int> first_row(static_cast<std::size_t>(elements), 0); // 0: no row
     int bad_row = 0;
-    for (int row = 1; row <= last_row; ++row) {
-        int element = 0;
-        if (!TryStrToInt(GridMateriais->Cells(0, row), element)) {
-            bad_row = row;
-            break;
-        }
-        if (element >= 0 && element < elements && first_row[element] == 0) first_row[element] = row;
-    }
+    const std::vector<int> first_row = winning_rows(elements, bad_row);
 
     for (int32_t I = 0; I < elements; ++I) {
         const int row = first_row[I];

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "numerics/Funcoes.h"
 #include "platform/controls.h"
@@ -37,12 +39,25 @@ class TForm4 : public TForm {
     // Poisson cells of the rows that win are converted.
     void read_materials(int32_t elements, TVetorE& E, TVetorE& NI) const;
 
+    // The warning for the lowest element of 0 .. elements - 1 whose material
+    // (the row that read_materials takes for it) no plate can have: a modulus
+    // not above 0, or a Poisson's ratio outside -1 < nu <= 0.5 (the material
+    // matrix then loses its positive energy). An empty text when every
+    // material can be analysed; cells that do not convert, and elements
+    // without a row, are left to read_materials.
+    std::string impossible_material(int32_t elements) const;
+
     void Inicio(TObject* Sender);
     void Label2Click(TObject* Sender);
     void rbtCCLClick(TObject* Sender);
     void btInserirClick(TObject* Sender);
     void btRemoverClick(TObject* Sender);
     void btlimparClick(TObject* Sender);
+
+  private:
+    // The first row naming each element (0: none) and the first row whose
+    // element number does not convert (0: none), in one pass over the table.
+    std::vector<int> winning_rows(int32_t elements, int& bad_row) const;
 };
 
 extern TForm4* Form4;

@@ -103,7 +103,7 @@ void TForm1::btCalcularSuperficieClick(TObject* Sender) {
     if (int N = 0; TryStrToInt(txtNo->Text(), N))
         rows = std::max<int>(
             rows, int(holding_elements(model.ELEM, model.NELEM, element_nodes(), N).size()));
-    if (!stiffness_list_fits(rows)) return;
+    if (!values_a_plate_can_have() || !stiffness_list_fits(rows)) return;
     take_influence_choice();
     run_analysis(&TForm1::CalcularSuperficie, Sender);
     CPVerResultadoS(Sender);
@@ -128,6 +128,7 @@ void TForm1::VetorForcasNodaisAdjointMethod(TObject*) {
     if (model.NELEM <= 0) return;
     const int32_t N = StrToInt(influence_choice.node_text);
     fill_adjoint_rows(surface, model, n, N, influence_choice.variable);
+    check_finite_load_rows(surface, N);
 }
 
 void TForm1::EsforcosPlacaAdjointMethod(TObject*) {

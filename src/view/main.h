@@ -185,6 +185,10 @@ class TForm1 : public TForm {
     // `adjoint_rows` adjoint rows in the memory available (with what the
     // run frees of the previous one). Otherwise a warning box, and false.
     bool stiffness_list_fits(int adjoint_rows = 0);
+    // Whether every slab's thickness and every element's material is one a
+    // plate can have; otherwise the warning naming the first that is not,
+    // and false. A check before a run, as the supports and memory ones.
+    bool values_a_plate_can_have();
     // Frees what a run sized and no view shows (the list, PZ, the adjoint
     // rows, a solution that is no surface): a run that ended in an error
     // holds no memory.

@@ -13,6 +13,7 @@
 #include "fem/solve.h"
 #include "model/carregamento.h"
 #include "model/condicoescontorno.h"
+#include "model/geometria.h"
 #include "model/materiais.h"
 #include "model/opcoes.h"
 #include "platform/memory.h"
@@ -80,6 +81,14 @@ bool TForm1::stiffness_list_fits(int adjoint_rows) {
     return false;
 }
 
+bool TForm1::values_a_plate_can_have() {
+    std::string warning = Form2->impossible_thickness();
+    if (warning.empty()) warning = Form4->impossible_material(model.NELEM);
+    if (warning.empty()) return true;
+    MessageDlg(warning, mtWarning, mbOK | mbCancel, 0);
+    return false;
+}
+
 void TForm1::release_run_arrays() {
     release_stiffness_list(model);
     TVetorE().swap(model.PZ);
@@ -131,7 +140,7 @@ void TForm1::btCalcularPlacaClick(TObject* Sender) {
         MessageDlg("Inserir condições de contorno!!!", mtWarning, mbOK | mbCancel, 0);
         return;
     }
-    if (!stiffness_list_fits()) return;
+    if (!values_a_plate_can_have() || !stiffness_list_fits()) return;
     run_analysis(&TForm1::CalcularPlaca, Sender);
     // The display processes no events and ends by regenerating the mesh,
     // which the run lock would refuse.

@@ -48,13 +48,17 @@ struct FrameCase {
     const char* node;  // node of the influence surface
     const char *x, *y; // vehicle position
     int length_unit;   // cmbComprimento item of the vehicle preset: 1 cm, 2 m
+    const char* error; // the error box that ends both runs, "" for none
 };
 
 const FrameCase frame_cases[] = {
-    {"linear", "laje_500x150_linear.txt", "60", "200", "50", 1},
-    {"quadratic", "duas_lajes_quadratica.txt", "340", "450", "40", 1},
-    {"point_load", "carga_concentrada.txt", "40", "3", "3", 2},
-    {"outside_rows", "linhas_fora_da_malha.txt", "60", "200", "50", 1},
+    {"linear", "laje_500x150_linear.txt", "60", "200", "50", 1, ""},
+    {"quadratic", "duas_lajes_quadratica.txt", "340", "450", "40", 1, ""},
+    {"point_load", "carga_concentrada.txt", "40", "3", "3", 2, ""},
+    // Held by its deflection along one side only: both runs fail, and every
+    // display after them shows the plate with no field.
+    {"outside_rows", "linhas_fora_da_malha.txt", "60", "200", "50", 1,
+     "A placa pode se mover como corpo rígido: os apoios não a prendem o bastante"},
 };
 
 std::string frame_hash(const QImage& frame) {
@@ -181,6 +185,9 @@ TEST_P(FrameReferences, EveryDisplayKeepsItsPixels) {
     Form3->chkArquivoPlaca->SetChecked(false);
     Form1->PCTipoProcessamento->UserSelectPage(0);
     Form1->btCalcularPlaca->Click();
+    if (*c.error) {
+        EXPECT_EQ(Headless().Take().text, c.error);
+    }
     ASSERT_TRUE(Headless().boxes.empty()) << Headless().Describe();
     Form1->rbtResultados->SetChecked(true);
     const int variables = Form1->cmbVariavel->Items().Count();
@@ -220,6 +227,9 @@ TEST_P(FrameReferences, EveryDisplayKeepsItsPixels) {
     Form1->cmbVariavelM->SetItemIndex(0);
     Form1->cmbElemento->SetItemIndex(0);
     Form1->btCalcularSuperficie->Click();
+    if (*c.error) {
+        EXPECT_EQ(Headless().Take().text, c.error);
+    }
     ASSERT_TRUE(Headless().boxes.empty()) << Headless().Describe();
     Form1->rbtResultados->SetChecked(true);
     Check("superficie");

@@ -68,13 +68,17 @@ struct GoldenCase {
     int element;       // cmbElemento item of the second surface
     const char* place; // vehicle position "x y" for the effort
     int length_unit;   // cmbComprimento item of the vehicle preset: 1 cm, 2 m
+    const char* error; // the error box that ends the plate run, "" for none
 };
 
 const GoldenCase cases[] = {
-    {"linear", "laje_500x150_linear.txt", 0, "60", 1, "200 50", 1},
-    {"quadratic", "duas_lajes_quadratica.txt", 4, "340", 2, "450 40", 1},
-    {"point_load", "carga_concentrada.txt", 7, "40", 3, "3 3", 2},
-    {"outside_rows", "linhas_fora_da_malha.txt", 12, "", 0, "", 1},
+    {"linear", "laje_500x150_linear.txt", 0, "60", 1, "200 50", 1, ""},
+    {"quadratic", "duas_lajes_quadratica.txt", 4, "340", 2, "450 40", 1, ""},
+    {"point_load", "carga_concentrada.txt", 7, "40", 3, "3 3", 2, ""},
+    // Held by its deflection along one side only, the plate turns about it:
+    // the run fails before the solve.
+    {"outside_rows", "linhas_fora_da_malha.txt", 12, "", 0, "", 1,
+     "A placa pode se mover como corpo rígido: os apoios não a prendem o bastante"},
 };
 
 class GoldenOutputs : public AppFixture, public ::testing::WithParamInterface<GoldenCase> {
@@ -130,9 +134,19 @@ TEST_P(GoldenOutputs, RunsWriteTheGoldenBytes) {
     // The plate analysis, its files and the legend of one result variable.
     Form1->PCTipoProcessamento->UserSelectPage(0);
     Form1->btCalcularPlaca->Click();
+    if (*c.error) {
+        EXPECT_EQ(Headless().Take().text, c.error);
+    }
     ASSERT_TRUE(Headless().boxes.empty()) << Headless().Describe();
-    for (const OutputFile& f : plate_files)
+    for (const OutputFile& f : plate_files) {
+        // A run that fails before the solve writes no solver report.
+        if (*c.error && !fs::exists(f.written)) {
+            if (writing_) fs::remove(golden_dir_ / f.golden);
+            EXPECT_FALSE(fs::exists(golden_dir_ / f.golden)) << f.written << " was not written";
+            continue;
+        }
         CheckFile(f.written, f.golden);
+    }
     Form1->cmbVariavel->UserSelect(c.variable);
     std::string shown = Legend();
     std::string memo = mask_times(Form1->Memo->Lines().Text());

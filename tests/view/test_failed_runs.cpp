@@ -223,74 +223,96 @@ TEST_F(FailedRuns, InfluenceRunThatFailsShowsNoSurfaceOfItOrOfTheRunBefore) {
     }
 }
 
-// Runs whose field is not finite: the materials table emptied after a run
-// (each element is warned, and the run goes on with modulus 0), a modulus of
-// 0 typed for the slab (no warning), or a Poisson's ratio of 1 (a material
-// matrix of infinities). The solve divides by a zero curvature or reads the
-// infinities; what it gives is no result. Each run ends as a failed run:
-// nothing of it or of the run before current or on screen, the memo's last
-// line naming the cause, and the files it writes hold no line of such
-// numbers. The run after the materials are back shows its own.
-TEST_F(FailedRuns, RunsWhoseFieldIsNotFiniteFail) {
-    const std::string no_stiffness = "a placa tem elementos sem rigidez";
-    const std::string infinite = "a matriz de rigidez do elemento 0 não é finita";
-    const std::string displacements = "Os deslocamentos não são números finitos: ";
-    const std::string surface = "Os valores da superfície de influência não são números finitos: ";
-    const std::vector<const char*> plate_files = {"Parâmetros Nodais.txt", "Deformações.txt",
-                                                  "Esforços.txt"};
+// A run whose field is not finite: the materials table emptied after a run
+// (each element is warned, and the run goes on with modulus 0). The solve
+// divides by a zero curvature; what it gives is no result. The run ends as a
+// failed run: nothing of it or of the run before current or on screen, the
+// memo's last line naming the cause, and the files it writes hold no line of
+// such numbers. The run after the materials are back shows its own.
+TEST_F(FailedRuns, RunWhoseFieldIsNotFiniteFails) {
+    const std::string error =
+        "Os deslocamentos não são números finitos: a placa tem elementos sem rigidez";
+    RunPlate();
+    RunSurface();
+    ASSERT_TRUE(Form1->surface_exists());
+    ASSERT_NE(VehicleEffort(), "");
+    ASSERT_NE(ReadOutOfMomentoX(), "");
+
+    Form4->btLimpar->Click();
+    RunPlate();
+    for (int e = 0; e < Form1->model.NELEM; ++e)
+        EXPECT_EQ(Headless().Take().text,
+                  "Náo foi definido o material do elemento " + std::to_string(e) + " !!!");
+    const BoxRecord box = Headless().Take();
+    EXPECT_EQ(box.kind, BoxRecord::Error);
+    EXPECT_EQ(box.text, error);
+    for (const std::string& line : Form1->Memo->Lines().Items())
+        EXPECT_NE(line.rfind("Esforços calculados", 0), 0u) << line;
+    for (const char* file : {"Parâmetros Nodais.txt", "Deformações.txt", "Esforços.txt"}) {
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+        EXPECT_EQ(ReadBytes(file), "") << file;
+    }
+    ExpectNothingShown(error);
+
+    MaterialOfSlab(0, "10000", "0.3");
+    RunPlate();
+    ExpectRunShown("Esforços calculados: ");
+}
+
+// A thickness, modulus or Poisson's ratio that no plate can have (h <= 0,
+// E <= 0, nu outside -1 < nu <= 0.5) gave a deflection of the wrong sign, or
+// a matrix of infinities. Both runs refuse it before they begin, with a
+// warning naming the slab or the element and the value typed, and change
+// nothing; the limits themselves run.
+TEST_F(FailedRuns, ValuesNoPlateCanHaveAreRefusedBeforeTheRun) {
+    const std::string poisson = ": o coeficiente deve estar entre -1 e 0.5 (-1 < ν ≤ 0.5)!!!";
     struct Case {
-        const char* name;
-        const char* E;  // of the slab; none: the table stays empty
-        const char* nu; // of the slab
-        TButton* button;
-        std::string error;
-        std::vector<const char*> files; // created by the run, left empty
-        const char* last_line;          // of the run after it
+        const char *h, *E, *nu;
+        std::string warning; // "": the run goes on
     };
     const Case cases[] = {
-        {"materials table emptied", nullptr, nullptr, Form1->btCalcularPlaca,
-         displacements + no_stiffness, plate_files, "Esforços calculados: "},
-        {"modulus 0", "0", "0.3", Form1->btCalcularPlaca, displacements + no_stiffness, plate_files,
-         "Esforços calculados: "},
-        {"Poisson 1", "10000", "1", Form1->btCalcularPlaca, displacements + infinite, plate_files,
-         "Esforços calculados: "},
-        {"Poisson 1",
-         "10000",
-         "1",
-         Form1->btCalcularSuperficie,
-         surface + infinite,
-         {kSurfaceFile},
-         "Sistema de equações resolvido: "},
+        {"-0.1", "10000", "0.3",
+         "A espessura da laje L1 é -0.1: a espessura deve ser maior que zero!!!"},
+        {"0", "10000", "0.3", "A espessura da laje L1 é 0: a espessura deve ser maior que zero!!!"},
+        {"1", "-10000", "0.3",
+         "O módulo de elasticidade do elemento 0 é -10000: o módulo deve ser maior que zero!!!"},
+        {"1", "0", "0.3",
+         "O módulo de elasticidade do elemento 0 é 0: o módulo deve ser maior que zero!!!"},
+        {"1", "10000", "2", "O coeficiente de Poisson do elemento 0 é 2" + poisson},
+        {"1", "10000", "1", "O coeficiente de Poisson do elemento 0 é 1" + poisson},
+        {"1", "10000", "-1", "O coeficiente de Poisson do elemento 0 é -1" + poisson},
+        {"1", "10000", "-1.5", "O coeficiente de Poisson do elemento 0 é -1.5" + poisson},
+        {"1", "10000", "0.5", ""},
+        {"1", "10000", "-0.9", ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + ", " + c.button->Caption());
-        RunPlate();
-        RunSurface();
-        ASSERT_TRUE(Form1->surface_exists());
-        ASSERT_NE(VehicleEffort(), "");
-        ASSERT_NE(ReadOutOfMomentoX(), "");
-
+        Form2->btLimpar->Click();
         Form4->btLimpar->Click();
-        if (c.E) MaterialOfSlab(0, c.E, c.nu);
-        c.button->Click();
-        for (int e = 0; !c.E && e < Form1->model.NELEM; ++e)
-            EXPECT_EQ(Headless().Take().text,
-                      "Náo foi definido o material do elemento " + std::to_string(e) + " !!!");
-        const BoxRecord box = Headless().Take();
-        EXPECT_EQ(box.kind, BoxRecord::Error);
-        EXPECT_EQ(box.text, c.error);
-        for (const std::string& line : Form1->Memo->Lines().Items())
-            EXPECT_NE(line.rfind("Esforços calculados", 0), 0u) << line;
-        for (const char* file : c.files) {
-            EXPECT_TRUE(std::filesystem::exists(file)) << file;
-            EXPECT_EQ(ReadBytes(file), "") << file;
+        Form5->btLimpar->Click();
+        InsertSlab({"0", "0", "4", "0", "4", "4", "0", "4"}, "4", "4", c.h);
+        MaterialOfSlab(0, c.E, c.nu);
+        HardSimpleSupport();
+        SetLoad("-1");
+        for (TButton* button : {Form1->btCalcularPlaca, Form1->btCalcularSuperficie}) {
+            SCOPED_TRACE(std::string(c.h) + " " + c.E + " " + c.nu + ", " + button->Caption());
+            Form1->Memo->Lines().Clear();
+            Form1->Memo->Lines().Add("before");
+            if (button == Form1->btCalcularSuperficie)
+                RunSurface();
+            else
+                button->Click();
+            if (c.warning.empty()) {
+                ExpectRunShown(button == Form1->btCalcularPlaca
+                                   ? "Esforços calculados: "
+                                   : "Sistema de equações resolvido: ");
+                continue;
+            }
+            const BoxRecord box = Headless().Take();
+            EXPECT_EQ(box.kind, BoxRecord::Message);
+            EXPECT_EQ(box.type, mtWarning);
+            EXPECT_EQ(box.text, c.warning);
+            EXPECT_EQ(Form1->Memo->Lines().Items(), std::vector<std::string>{"before"});
         }
-        ExpectNothingShown(c.error);
-
-        Form4->btLimpar->Click();
-        MaterialOfSlab(0, "10000", "0.3");
-        c.button->Click();
-        ExpectRunShown(c.last_line);
     }
 }
 
