@@ -117,14 +117,18 @@ using SolverReport = std::function<void(const std::string& line)>;
 
 // Solves K * X = Y by conjugate gradients with a diagonal preconditioner,
 // from the start vector X[i] = 1e-20, until the relative step
-// |ALFA * DK| / |X| is no longer above PRECISAO (a tolerance of 1 or more
-// runs no iteration). Each preconditioner entry is the last non-zero diagonal
+// |ALFA * DK| / |X| is no longer above PRECISAO; where that holds with the
+// true residual |Y - K X| / |Y| above solved_residual_bound (a thin plate, or
+// a tolerance of 1 or more with the start vector unchanged), the solve says so
+// in a report line and goes on until the residual is small
+// (numerics/cg_solver.h). Each preconditioner entry is the last non-zero diagonal
 // entry of the list for that unknown (1 when there is none). The iteration
 // count is capped at max(10 * LIN, 1000), with a report line saying so; a
 // residual that vanishes (exactly, or below the smallest normal double) ends
 // the solve with the current X instead of running into 0/0. The report lines
 // go to `report`: the start time, one line per iteration with its relative
-// step, the cap when reached, the end time. Returns the cap's line when the
+// step, the residual where the solve goes on past its step test, the cap when
+// reached, the end time. Returns the cap's line when the
 // cap ended the solve, else an empty text: a solve stopped short of the
 // tolerance must not look converged where the caller reports its run.
 //

@@ -332,7 +332,7 @@ void solve_rows(TMatriz& X, const CoordIndices& MAL, const CoordIndices& MAC,
             r.DAUX = r.DK + n;
             start(r, loads[w].data(), k_x0.data(), MMV.data(), n);
         }
-        // From here Y is no longer read, so X may be Y.
+        // From here only the loads are read, a copy where X is Y.
         X.resize(rows);
         for (std::size_t w = 0; w < rows; ++w) {
             X[w].assign(n, 1e-20);

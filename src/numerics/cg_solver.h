@@ -33,15 +33,20 @@ struct SolveLog {
 // above solved_residual_bound, the step test stopped far short of a solution
 // (a thin plate, whose every step is small, or a tolerance of 1 or more,
 // which runs no iteration at all): the solve goes on, and ends only once the
-// true residual is down to resumed_residual_target (or at the cap). The
-// bound: solved plates at the default tolerance 1E-06 stay below 0.25 (the
-// benchmark decks up to 40,401 nodes; the residual grows slowly with the
-// mesh at a fixed tolerance), while a 10 m plate of h 0.001 on 20 x 20
-// elements, whose step test ends with moments of the wrong sign, stands at
-// 4.8 (4-node) and 16 (8-node), and an X that is still the start value at 1.
-// At the target, plates as thin as that are solved to three digits.
-inline constexpr double solved_residual_bound = 0.5;
-inline constexpr double resumed_residual_target = 0.05;
+// true residual is down to resumed_residual_target (or at the cap).
+//
+// The bound, from what the solves give at the default tolerance 1E-06: an X
+// still at the start value stands at 1; a 10 m plate of h 0.001 on 20 x 20
+// elements, whose step test ends with moments of the wrong sign, at 4.8
+// (4-node) and 16 (8-node), and plates of h 0.002 to 0.005 that are a few
+// per cent off at 1.2 to 13. Plates solved to three digits or better stay
+// below it: 0.02 for the fixtures, 0.08 to 0.25 for the benchmark decks of
+// 7,701 to 40,401 nodes and 0.38 to 0.50 for those of 68,101 and 90,601.
+// The residual of a solved deck grows with its mesh at a fixed tolerance, so
+// a deck far larger still goes on past its step test to the target. At the
+// target, the thin plates above are solved to a tenth of a per cent.
+inline constexpr double solved_residual_bound = 0.9;
+inline constexpr double resumed_residual_target = 0.1;
 
 // The solver report's lines (the time of day of the start and end lines is
 // the caller's Now()).
@@ -78,7 +83,8 @@ double relative_residual(const CoordIndices& MAL, const CoordIndices& MAC, const
 // would (from the start value 1e-20, its own iteration count), streaming the
 // list once per iteration for all rows still going. X gets one row of LIN
 // entries per row of Y; rows of Y shorter than LIN count as zero-padded. X may
-// be the very same object as Y (every row of Y is read before X is written).
+// be the very same object as Y (the loads are then copied first: every row's
+// is read to the end, for its residual).
 // Writes no file: logs[r] says what row r went through, so a caller can write
 // the report of any row. Calls after_iteration(), when given, after each
 // iteration of the rows still going; an exception from it ends the solve with

@@ -2,6 +2,7 @@
 // report line, and created before the solve touches its result. And the check
 // that a solution is finite.
 #include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "fem/solve.h"
+#include "numerics/cg_solver.h"
 #include "support/app_fixture.h"
 #include "support/files.h"
 
@@ -100,6 +102,28 @@ TEST(FiniteSolution, ErrorNamesTheCause) {
         } catch (const EMathError& e) {
             EXPECT_EQ(std::string(e.what()),
                       std::string("Os deslocamentos não são números finitos") + c.cause);
+        }
+    }
+}
+
+// A solve whose relative residual stays above the bound, or is no number,
+// solved nothing: the error gives the residual and the likely causes; one
+// within the bound passes.
+TEST(Residual, AboveTheBoundIsNoSolution) {
+    EXPECT_NO_THROW(check_residual(0));
+    EXPECT_NO_THROW(check_residual(solved_residual_bound));
+    for (const double residual : {std::nextafter(solved_residual_bound, 2.0), 4.79,
+                                  std::numeric_limits<double>::quiet_NaN()}) {
+        try {
+            check_residual(residual);
+            ADD_FAILURE() << residual << " passed";
+        } catch (const EMathError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "O sistema de equações não foi resolvido: o resíduo relativo |Y - K X| / |Y| "
+                      "é " +
+                          FormatFloat("0.000E+00", residual) +
+                          ", acima de 0.9. A placa pode não estar presa o bastante para não se "
+                          "mover como corpo rígido, ou ser fina demais para esta malha");
         }
     }
 }

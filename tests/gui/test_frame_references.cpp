@@ -56,7 +56,7 @@ const FrameCase frame_cases[] = {
     {"quadratic", "duas_lajes_quadratica.txt", "340", "450", "40", 1, ""},
     {"point_load", "carga_concentrada.txt", "40", "3", "3", 2, ""},
     // Held by its deflection along one side only: both runs fail, and every
-    // display after them shows the plate with no field.
+    // result display after them is empty.
     {"outside_rows", "linhas_fora_da_malha.txt", "60", "200", "50", 1,
      "A placa pode se mover como corpo rígido: os apoios não a prendem o bastante"},
 };
