@@ -43,6 +43,9 @@ namespace fs = std::filesystem;
 constexpr const char* kKept = "The file was left as it was.";
 constexpr const char* kNotWritten = "No file was written.";
 constexpr const char* kLost = "The file could not be put back as it was.";
+constexpr const char* kUnchecked =
+    "The file could not be read back to check that it was put back as it was.";
+constexpr const char* kMayNotBeOnDisk = "The file was written, but may not be on the disk.";
 
 // Lines of a project of some 40 kB: more than one buffer of the writer.
 std::vector<std::string> project(int rows, const char* value = "25000") {
@@ -199,10 +202,10 @@ class Saving : public ::testing::Test {
 // ------------------------------------------------------------ a call that fails
 
 enum class Way { Replacing, InPlace, New };
-enum class Result { Saved, Kept, NotWritten };
+enum class Result { Saved, Kept, NotWritten, Written };
 
 // Which of a save's files a call is about: 't' the target, 'n' the new file
-// beside it, 'c' the copy of the old bytes, 'o' anything else.
+// beside it, 'c' the copy of the old bytes, 'o' anything else (the folder).
 char kind_of(const std::string& file, const std::string& target) {
     if (file == target) return 't';
     if (contains(file, ".tessaron-antes-")) return 'c';
@@ -273,6 +276,9 @@ const Rule kRules[] = {
     {Way::Replacing, FileCall::Sync, 'n', 0, 0, Result::Kept},
     {Way::Replacing, FileCall::Close, 'n', 0, 0, Result::Kept},
     {Way::Replacing, FileCall::Rename, 't', 0, 0, Result::Kept},
+    // After the rename only the folder's sync is left, whose failure the save
+    // reports: the new file may not be on the disk.
+    {Way::Replacing, FileCall::Sync, 'o', 0, 0, Result::Written},
     // In place (the file has a second name): nothing changes before the copy
     // of the old bytes is synced, and a failure after that puts them back.
     {Way::InPlace, FileCall::Stat, 't', 1, 0, Result::NotWritten},
@@ -286,12 +292,15 @@ const Rule kRules[] = {
     {Way::InPlace, FileCall::Sync, 'n', 0, 0, Result::Kept},
     {Way::InPlace, FileCall::Stat, 'n', 0, 0, Result::Kept},
     {Way::InPlace, FileCall::Rename, 'c', 0, 0, Result::Kept},
+    {Way::InPlace, FileCall::Sync, 'o', 0, 0, Result::Kept},
     {Way::InPlace, FileCall::Write, 't', 0, 0, Result::Kept},
     {Way::InPlace, FileCall::Sync, 't', 0, 0, Result::Kept},
     {Way::InPlace, FileCall::Truncate, 't', 0, 0, Result::Kept},
     {Way::InPlace, FileCall::Close, 't', 0, 0, Result::Kept},
-    // The copy that cannot be removed after the save is emptied.
+    // The copy that cannot be removed after the save is emptied, and one
+    // whose name cannot be looked at goes all the same.
     {Way::InPlace, FileCall::Remove, 'c', 0, 0, Result::Saved},
+    {Way::InPlace, FileCall::Stat, 'c', 0, 0, Result::Saved},
     // No file before: none after a failure.
     {Way::New, FileCall::Stat, 't', 0, 0, Result::NotWritten},
     {Way::New, FileCall::Open, 'n', 0, 0, Result::NotWritten},
@@ -302,6 +311,7 @@ const Rule kRules[] = {
     {Way::New, FileCall::Sync, 'n', 0, 0, Result::NotWritten},
     {Way::New, FileCall::Close, 'n', 0, 0, Result::NotWritten},
     {Way::New, FileCall::Rename, 't', 0, 0, Result::NotWritten},
+    {Way::New, FileCall::Sync, 'o', 0, 0, Result::Written},
 };
 
 const Rule* rule_for(Way way, FileCall call, char kind, int nth, int error) {
@@ -389,8 +399,8 @@ TEST_F(Saving, FailedCallAtAnyStepGivesTheOutcomeOfTheTable) {
                     EXPECT_TRUE(private_new_file);
                     EXPECT_TRUE(locked_at_rename);
                     auto now = names();
-                    if (rule->result == Result::Saved && call == FileCall::Remove) {
-                        // Emptied, and not taken for the copy of a stopped save.
+                    if (rule->result == Result::Saved) {
+                        // A copy emptied, and not taken for the copy of a stopped save.
                         EXPECT_TRUE(CopiesLeftBySaves(target).empty());
                         now.erase(std::remove_if(now.begin(), now.end(),
                                                  [&](const std::string& n) {
@@ -399,10 +409,17 @@ TEST_F(Saving, FailedCallAtAnyStepGivesTheOutcomeOfTheTable) {
                                                  }),
                                   now.end());
                     }
-                    EXPECT_EQ(now, before);
+                    const bool made = way == Way::New && rule->result == Result::Written;
+                    EXPECT_EQ(now, made ? std::vector<std::string>{"p.txt"} : before);
                     switch (rule->result) {
                     case Result::Saved:
                         EXPECT_EQ(message, "");
+                        EXPECT_TRUE(bytes(target) == joined(lines));
+                        break;
+                    case Result::Written:
+                        EXPECT_TRUE(contains(message, target)) << message;
+                        EXPECT_TRUE(contains(message, std::strerror(error))) << message;
+                        EXPECT_TRUE(contains(message, kMayNotBeOnDisk)) << message;
                         EXPECT_TRUE(bytes(target) == joined(lines));
                         break;
                     case Result::Kept:
@@ -540,8 +557,17 @@ TEST_F(Saving, KilledSaveLeavesTheOldProjectTheNewOneOrACopy) {
             EXPECT_EQ(without_saves_files(names()), before);
             EXPECT_EQ(save(target, lines), "");
             EXPECT_TRUE(bytes(target) == now);
-            for (const std::string& n : names()) // only copies, which are the user's to drop
-                EXPECT_TRUE(!contains(n, ".tessaron-") || contains(n, ".tessaron-antes-")) << n;
+            // Only copies, which are the user's to drop, and a new file that
+            // was stopped in the last moment, all of it written and open as
+            // the old file was: no save takes a file open to others for its
+            // own.
+            for (const std::string& n : names()) {
+                if (!contains(n, ".tessaron-") || contains(n, ".tessaron-antes-")) continue;
+                struct stat st {};
+                ASSERT_EQ(stat(path(n).c_str(), &st), 0);
+                EXPECT_NE(st.st_mode & 077, 0u) << n << " is private: a save's own that stayed";
+                EXPECT_TRUE(bytes(path(n)) == now) << n;
+            }
         };
         prepare();
         int total = 0;
@@ -749,7 +775,7 @@ TEST_F(Saving, NearlyFullCopyOnWriteDisk) {
         for (int i = 0, count = std::atoi(n); i < count; ++i)
             rooms.push_back((4LL << 20) * i / (count - 1));
     }
-    int kept = 0, saved = 0, replaced = 0;
+    int kept = 0, saved = 0, replaced = 0, torn = 0, in_place_saves = 0;
     for (const bool in_place : {false, true}) {
         for (const int rows : {4000, 600}) {
             const auto lines = project(rows);
@@ -772,6 +798,7 @@ TEST_F(Saving, NearlyFullCopyOnWriteDisk) {
                 ASSERT_TRUE(bytes(file) == old);
                 const std::string message = save(file, lines);
                 const std::string held = bytes(file);
+                in_place_saves += in_place;
                 if (message.empty()) {
                     ++saved;
                     replaced += !in_place;
@@ -785,6 +812,7 @@ TEST_F(Saving, NearlyFullCopyOnWriteDisk) {
                     EXPECT_TRUE(copies.empty());
                     continue;
                 }
+                ++torn;
                 EXPECT_TRUE(in_place) << "a replacing save touched the old file: " << message;
                 EXPECT_TRUE(contains(message, kLost)) << message;
                 ASSERT_EQ(copies.size(), 1u) << message;
@@ -799,6 +827,9 @@ TEST_F(Saving, NearlyFullCopyOnWriteDisk) {
     EXPECT_GT(kept, 0);
     EXPECT_GT(saved, 0);
     EXPECT_GT(replaced, 0);
+    std::printf("btrfs sweep: %d saves kept the old project, %d saved the new one, %d of %d in "
+                "place left a torn file\n",
+                kept, saved, torn, in_place_saves);
 }
 
 // ------------------------------------------------------------ who may use the file
@@ -1003,9 +1034,12 @@ TEST_F(Saving, NamesTheFolderTakes) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_EQ(names().size(), 2u) << "the stopped save's file";
-        // And what an earlier version named its file.
-        if (name.size() < 200) put(path("." + name + ".tessaron.tmp"), "velho");
-        if (name.size() < 200) put(path("." + name + ".tessaron3.tmp"), "velho");
+        // And what an earlier version named its file, private as a save makes it.
+        for (const char* mark : {".tessaron.tmp", ".tessaron3.tmp"}) {
+            if (name.size() >= 200) continue;
+            put(path("." + name + mark), "velho");
+            ASSERT_EQ(chmod(path("." + name + mark).c_str(), 0600), 0);
+        }
         EXPECT_EQ(save(path(name), project(5)), "");
         EXPECT_EQ(names(), std::vector<std::string>{name});
         fs::remove(path(name));
