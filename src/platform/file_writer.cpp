@@ -44,6 +44,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/btrfs.h>
+#include <linux/btrfs_tree.h>
 #include <linux/fs.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -735,18 +737,43 @@ bool copies_on_write(int fd) {
     return type == kBtrfs || type == kZfs || type == kBcachefs;
 }
 
+// The room a btrfs whose data and metadata share their block groups keeps
+// for itself (its global reserve), which statvfs counts as free though no
+// file may take it; 0 on any other file system.
+unsigned long long reserved_room(int fd) {
+    btrfs_ioctl_space_args head {};
+    if (::ioctl(fd, BTRFS_IOC_SPACE_INFO, &head) != 0 || head.total_spaces == 0) return 0;
+    const size_t n = size_t(head.total_spaces);
+    std::vector<uint64_t> raw((sizeof head + n * sizeof(btrfs_ioctl_space_info)) / 8 + 1);
+    auto* args = reinterpret_cast<btrfs_ioctl_space_args*>(raw.data());
+    args->space_slots = n;
+    if (::ioctl(fd, BTRFS_IOC_SPACE_INFO, args) != 0) return 0;
+    constexpr uint64_t kMixed = BTRFS_BLOCK_GROUP_DATA | BTRFS_BLOCK_GROUP_METADATA;
+    bool mixed = false;
+    unsigned long long reserve = 0;
+    for (size_t i = 0; i < std::min<size_t>(n, size_t(args->total_spaces)); ++i) {
+        const btrfs_ioctl_space_info& info = args->spaces[i];
+        if ((info.flags & kMixed) == kMixed) mixed = true;
+        if (info.flags & BTRFS_SPACE_INFO_GLOBAL_RSV) reserve = info.total_bytes;
+    }
+    return mixed ? reserve : 0;
+}
+
 // Room on the file system of `fd` for `bytes` more; 0, or ENOSPC. A
-// copy-on-write disk writes its own records of the new bytes beside them,
-// and keeps room for itself that statvfs counts as free: a margin goes with
-// the bytes there. A file system that tells nothing of its room is not judged.
+// copy-on-write disk writes its own records of the new bytes beside them: a
+// margin goes with the bytes there. A file system that tells nothing of its
+// room is not judged.
 int room_for(int fd, size_t bytes, bool copy_on_write, const std::string& path) {
     if (bytes == 0) return 0;
     struct statvfs st {};
     if (sys_fstatvfs(fd, &st, path) != 0) return errno == ENOSYS || errno == ENOTSUP ? 0 : errno;
     if (st.f_blocks == 0 || st.f_frsize == 0) return 0;
-    const unsigned long long room = (unsigned long long)st.f_bavail * st.f_frsize;
+    const unsigned long long free = (unsigned long long)st.f_bavail * st.f_frsize;
+    const unsigned long long reserve = reserved_room(fd);
+    const unsigned long long room = free > reserve ? free - reserve : 0;
+    if (std::getenv("DBG_ROOM")) std::fprintf(stderr, "ROOM avail %llu reserve %llu bfree %llu need %zu\n", room, reserve, (unsigned long long)st.f_bfree * st.f_frsize, bytes);
     const unsigned long long need =
-        bytes + (copy_on_write ? bytes / 8 + kCopyOnWriteMargin : 0);
+        bytes + (copy_on_write ? bytes / 8 + (std::getenv("DBG_MARGIN") ? std::strtoull(std::getenv("DBG_MARGIN"), nullptr, 10) : kCopyOnWriteMargin) : 0);
     return room >= need ? 0 : ENOSPC;
 }
 
@@ -1021,11 +1048,13 @@ int TextFile::Writer::keep_copy(const std::string& bytes, std::string& copy, int
         copy_fd = create_own(folder, lead, name, kTempMark, kTempEnd, copy);
         if (copy_fd < 0) {
             err = errno;
+            if (std::getenv("DBG_ROOM")) std::fprintf(stderr, "CREATE %s %s\n", folder.c_str(), std::strerror(err));
             continue;
         }
         // The copy is the file's owner's where it may be given: it holds what they saved.
         (void)::fchown(copy_fd, old.st_uid, old.st_gid);
         shared = ::ioctl(copy_fd, FICLONE, fd) == 0;
+        if (std::getenv("DBG_ROOM")) std::fprintf(stderr, "CLONE %s %d %s\n", copy.c_str(), shared, std::strerror(errno));
         long long copied = 0;
         err = shared ? 0 : write_all(copy_fd, bytes.data(), bytes.size(), 0, copy, &copied, copy);
         struct stat st {};
