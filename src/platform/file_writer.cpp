@@ -711,7 +711,7 @@ mode_t created_mode() {
 
 // ------------------------------------------------------------ locks and room
 
-constexpr unsigned long long kCopyOnWriteMargin = 1ull << 20;
+constexpr unsigned long long kCopyOnWriteMargin = 512ull << 10;
 
 // Locks the file, `op` LOCK_EX for a write in place and LOCK_SH for a read
 // ("Abrir"), waiting a little for a save in place that holds it, as long as
@@ -771,9 +771,8 @@ int room_for(int fd, size_t bytes, bool copy_on_write, const std::string& path) 
     const unsigned long long free = (unsigned long long)st.f_bavail * st.f_frsize;
     const unsigned long long reserve = reserved_room(fd);
     const unsigned long long room = free > reserve ? free - reserve : 0;
-    if (std::getenv("DBG_ROOM")) std::fprintf(stderr, "ROOM avail %llu reserve %llu bfree %llu need %zu\n", room, reserve, (unsigned long long)st.f_bfree * st.f_frsize, bytes);
     const unsigned long long need =
-        bytes + (copy_on_write ? bytes / 8 + (std::getenv("DBG_MARGIN") ? std::strtoull(std::getenv("DBG_MARGIN"), nullptr, 10) : kCopyOnWriteMargin) : 0);
+        bytes + (copy_on_write ? bytes / 8 + kCopyOnWriteMargin : 0);
     return room >= need ? 0 : ENOSPC;
 }
 
@@ -1048,13 +1047,11 @@ int TextFile::Writer::keep_copy(const std::string& bytes, std::string& copy, int
         copy_fd = create_own(folder, lead, name, kTempMark, kTempEnd, copy);
         if (copy_fd < 0) {
             err = errno;
-            if (std::getenv("DBG_ROOM")) std::fprintf(stderr, "CREATE %s %s\n", folder.c_str(), std::strerror(err));
             continue;
         }
         // The copy is the file's owner's where it may be given: it holds what they saved.
         (void)::fchown(copy_fd, old.st_uid, old.st_gid);
         shared = ::ioctl(copy_fd, FICLONE, fd) == 0;
-        if (std::getenv("DBG_ROOM")) std::fprintf(stderr, "CLONE %s %d %s\n", copy.c_str(), shared, std::strerror(errno));
         long long copied = 0;
         err = shared ? 0 : write_all(copy_fd, bytes.data(), bytes.size(), 0, copy, &copied, copy);
         struct stat st {};

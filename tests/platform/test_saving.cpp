@@ -793,7 +793,9 @@ bool run(const std::string& command) {
 // replacing and in place: the file afterwards is the old project or the new
 // one byte for byte, or, in place, a copy of the old one stands where the
 // error says; the error says "could not be put back" only when the file is
-// not the old one, and a save that replaces never goes in place.
+// not the old one, and a save that replaces never goes in place. A save in
+// place with no room for the new bytes leaves the file untouched: it looks
+// at the room before the first write.
 TEST_F(Saving, NearlyFullCopyOnWriteDisk) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a disk image";
     if (!run("command -v mkfs.btrfs")) GTEST_SKIP() << "no mkfs.btrfs (btrfs-progs)";
@@ -856,9 +858,20 @@ TEST_F(Saving, NearlyFullCopyOnWriteDisk) {
                 fs::remove(disk / "sala");
                 syncfs(at_disk);
                 ASSERT_TRUE(bytes(file) == old);
+                int writes_to_file = 0;
+                SetFileCallFaultForTesting([&](FileCall call, const std::string& f) {
+                    writes_to_file += call == FileCall::Write && f == file;
+                    return 0;
+                });
                 const std::string message = save(file, lines);
+                SetFileCallFaultForTesting(nullptr);
                 const std::string held = bytes(file);
                 in_place_saves += in_place;
+                if (in_place && room == 0) {
+                    // No room for the new bytes: the file is not touched at all.
+                    EXPECT_EQ(writes_to_file, 0) << message;
+                    EXPECT_TRUE(contains(message, std::strerror(ENOSPC))) << message;
+                }
                 if (message.empty()) {
                     ++saved;
                     replaced += !in_place;
@@ -872,7 +885,7 @@ TEST_F(Saving, NearlyFullCopyOnWriteDisk) {
                     EXPECT_TRUE(copies.empty());
                     continue;
                 }
-                ++torn; std::printf("TORN %s\n", message.c_str());
+                ++torn;
                 EXPECT_TRUE(in_place) << "a replacing save touched the old file: " << message;
                 EXPECT_TRUE(contains(message, kLost)) << message;
                 ASSERT_EQ(copies.size(), 1u) << message;
