@@ -490,8 +490,8 @@ bool names_file(const std::string& path, int fd) {
 // Removes the unfinished files (new files, copies being written) of saves of
 // the target `name` that were stopped, from `folder`, where their names
 // begin with `lead`.
-void remove_left_behind(const std::string& folder, const std::string& lead,
-                        const std::string& name, uid_t project_owner) {
+void remove_left_behind(const std::string& folder, const std::string& lead, const std::string& name,
+                        uid_t project_owner) {
     const std::string prefix = own_prefix(folder, lead, name, kTempMark, kTempEnd);
     for (const std::string& entry : entries_of(folder)) {
         if (!is_own_name(entry, prefix, kTempEnd) && !is_old_temp_name(entry, name)) continue;
@@ -538,37 +538,23 @@ int create_own(const std::string& folder, const std::string& lead, const std::st
     return -1;
 }
 
-// Removes a file of this save's own: only while its name still names the file
-// this save has open, never another's. Where the folder lets it not go, the
-// file is emptied.
-void remove_own(std::string& path, int fd) {
-    if (path.empty()) return;
-    if (fd >= 0 && names_file(path, fd) && sys_unlink(path) != 0) (void)::ftruncate(fd, 0);
-    path.clear();
-}
-
-// Makes the copy of the old bytes go once it is not needed: by its name when
-// the name still names it, else through its descriptor, emptied (an empty
-// copy is none: CopiesLeftBySaves names none). A check of the name that
-// fails keeps it no more than a name that is another file's now. 0, or the
-// error that leaves the copy whole.
-int drop_copy(std::string& path, int fd) {
+// Removes a file of this save's own, open as `fd`: by its name while the
+// name still names it, never another's; else (the name could not be looked
+// at, the folder lets it not go, or the name is another file's now) through
+// its descriptor, emptied: an empty file of a save's is nothing, and an empty
+// copy none that CopiesLeftBySaves names. 0, or the error that leaves it whole.
+int remove_own(const std::string& path, int fd) {
+    if (path.empty() || fd < 0) return 0;
     struct stat named {};
     struct stat open {};
     int err = 0;
     if (sys_lstat(path, &named) != 0 || sys_fstat(fd, &open, path) != 0) {
         err = errno;
     } else if (named.st_dev == open.st_dev && named.st_ino == open.st_ino) {
-        if (sys_unlink(path) == 0) {
-            path.clear();
-            return 0;
-        }
+        if (sys_unlink(path) == 0) return 0;
         err = errno;
     }
-    if (sys_ftruncate(fd, 0, path) == 0) {
-        path.clear();
-        return 0;
-    }
+    if (sys_ftruncate(fd, 0, path) == 0) return 0;
     return err != 0 ? err : errno;
 }
 
@@ -741,7 +727,7 @@ bool copies_on_write(int fd) {
 // for itself (its global reserve), which statvfs counts as free though no
 // file may take it; 0 on any other file system.
 unsigned long long reserved_room(int fd) {
-    btrfs_ioctl_space_args head {};
+    btrfs_ioctl_space_args head{};
     if (::ioctl(fd, BTRFS_IOC_SPACE_INFO, &head) != 0 || head.total_spaces == 0) return 0;
     const size_t n = size_t(head.total_spaces);
     std::vector<uint64_t> raw((sizeof head + n * sizeof(btrfs_ioctl_space_info)) / 8 + 1);
@@ -771,8 +757,7 @@ int room_for(int fd, size_t bytes, bool copy_on_write, const std::string& path) 
     const unsigned long long free = (unsigned long long)st.f_bavail * st.f_frsize;
     const unsigned long long reserve = reserved_room(fd);
     const unsigned long long room = free > reserve ? free - reserve : 0;
-    const unsigned long long need =
-        bytes + (copy_on_write ? bytes / 8 + kCopyOnWriteMargin : 0);
+    const unsigned long long need = bytes + (copy_on_write ? bytes / 8 + kCopyOnWriteMargin : 0);
     return room >= need ? 0 : ENOSPC;
 }
 
@@ -851,7 +836,7 @@ struct TextFile::Writer {
     ~Writer() {
         if (way == Direct && fd >= 0 && !failed)
             (void)write_all(fd, buffer.data(), buffer.size(), -1, path, &written, path);
-        remove_own(temp, fd);
+        (void)remove_own(temp, fd);
         if (fd >= 0) ::close(fd);
     }
 
@@ -921,7 +906,8 @@ void TextFile::Writer::choose_way() {
     if (err == 0 && existed) {
         err = take_identity(fd, temp, target, old);
         if (err != 0) {
-            remove_own(temp, fd);
+            (void)remove_own(temp, fd);
+            temp.clear();
             ::close(fd);
             fd = -1;
         }
@@ -1009,7 +995,8 @@ void TextFile::Writer::close_replacing() {
     if (const int e = read_all(fd, size_t(written), buffer, temp))
         throw error("Cannot read from file", e);
     if (buffer.size() != size_t(written)) throw error("Cannot read from file", EIO);
-    remove_own(temp, fd);
+    (void)remove_own(temp, fd);
+    temp.clear();
     ::close(fd);
     fd = -1;
     written = 0;
@@ -1032,8 +1019,8 @@ int TextFile::Writer::keep_copy(const std::string& bytes, std::string& copy, int
     for (int place = 0; place < 2; ++place) {
         // The cache folder is made only when the file's own folder takes no copy.
         std::string unusable;
-        const std::string folder = place == 0 ? (folder_keeps_names(beside) ? "" : beside)
-                                              : cache_folder(true, &unusable);
+        const std::string folder =
+            place == 0 ? (folder_keeps_names(beside) ? "" : beside) : cache_folder(true, &unusable);
         const std::string lead = place == 0 ? "." : cache_lead(target);
         if (!unusable.empty()) {
             why = (err != 0 ? std::string(std::strerror(err)) + " beside it"
@@ -1070,7 +1057,8 @@ int TextFile::Writer::keep_copy(const std::string& bytes, std::string& copy, int
                 err = errno;
             }
         }
-        remove_own(copy, copy_fd);
+        (void)remove_own(copy, copy_fd);
+        copy.clear();
         ::close(copy_fd);
         copy_fd = -1;
     }
@@ -1101,7 +1089,7 @@ void TextFile::Writer::close_in_place() {
     const char* what = "Cannot write to file";
     int err = room_for(fd, more, anew, target);
     if (err != 0) {
-        (void)drop_copy(copy, copy_fd);
+        (void)remove_own(copy, copy_fd);
         ::close(copy_fd);
         throw error(what, err);
     }
@@ -1127,18 +1115,18 @@ void TextFile::Writer::close_in_place() {
         const bool synced = sys_fsync(fd, target) == 0;
         const Check check = holds(fd, was, target);
         if (synced && check == Check::Holds) {
-            const bool dropped = drop_copy(copy, copy_fd) == 0;
+            const bool dropped = remove_own(copy, copy_fd) == 0;
             ::close(copy_fd);
             throw error(what, err, Outcome::Kept, dropped ? "" : copy);
         }
         ::close(copy_fd); // the copy stays: it is the project as it was
-        throw error(what, err, synced && check == Check::Unread ? Outcome::Unchecked : Outcome::Lost,
-                    copy);
+        throw error(what, err,
+                    synced && check == Check::Unread ? Outcome::Unchecked : Outcome::Lost, copy);
     }
     ::close(fd); // all of it is synced: this close has nothing left to say
     fd = -1;
     // The save is whole: the copy goes, whatever a look at it says.
-    err = drop_copy(copy, copy_fd);
+    err = remove_own(copy, copy_fd);
     ::close(copy_fd);
     if (err != 0) throw error("Cannot remove the copy of file", err, Outcome::CopyStays, copy);
 }

@@ -469,7 +469,8 @@ TEST_F(Saving, OverwriteWithoutRoomSaysWhereTheOldProjectIs) {
         int writes = 0, reads = 0;
         SetFileCallFaultForTesting([&](FileCall call, const std::string& file) {
             if (file != path("p.txt")) return 0;
-            if (call == FileCall::Write) return ++writes > 1 && after == NothingMoreGoes ? ENOSPC : 0;
+            if (call == FileCall::Write)
+                return ++writes > 1 && after == NothingMoreGoes ? ENOSPC : 0;
             // The first read takes the old bytes; the others read the file back.
             if (call == FileCall::Read) return ++reads > 1 && after == ReadBackFails ? EIO : 0;
             return 0;
