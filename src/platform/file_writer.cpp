@@ -16,15 +16,15 @@
 //              other hard links, an identity a new file cannot be given, a
 //              folder that refuses the new file or the rename) the lines are
 //              held until close. Then, under an exclusive lock on the file
-//              (which "Abrir" waits for), and only where the disk has room for
-//              a copy of the old bytes and the new ones, a synced copy of the
-//              old bytes is kept beside the file or in the user's cache folder
-//              (sharing the old bytes where the file system can), the new
-//              bytes are written and synced, the file is cut to size and
-//              synced again, and the copy goes. After a failure the old bytes
-//              are written back and the file is read to say whether it holds
-//              them; when it does not, or cannot be read, the copy stays and
-//              the error says where it is.
+//              (which "Abrir" waits for), a synced copy of the old bytes is
+//              kept beside the file or in the user's cache folder (sharing the
+//              old bytes where the file system can, so that it takes no room);
+//              only where the disk has room left for the new bytes are they
+//              written and synced, the file cut to size and synced again, and
+//              the copy goes, whatever a look at it says. After a failure the
+//              old bytes are written back and the file is read to say whether
+//              it holds them; when it does not, or cannot be read, the copy
+//              stays and the error says where it is.
 // Lack of room, a quota or an I/O error never sends a save in place: on a
 // copy-on-write disk an overwrite needs room too. Every sync's result counts,
 // a folder's too.
@@ -636,9 +636,9 @@ int file_flags(int fd) {
 
 // Gives the new file the owner, group, extended attributes (access lists
 // among them) and the file flags of the old one, but not its mode: the new
-// file stays open to its owner alone until all of it is written (give_mode),
-// so that no user whom the old file's mode and access list shut out opens
-// it at any step, and a new file that a stopped save left is private, as a
+// file stays open to its owner alone until all of it is written and synced
+// (close_replacing gives it the mode then), so that no user whom the old file's mode and access
+// list shut out opens it at any step, and a new file that a stopped save left is private, as a
 // save's own is. 0, or the error of what could not be given.
 int take_identity(int fd, const std::string& temp, const std::string& target,
                   const struct stat& old) {
@@ -713,14 +713,20 @@ int wait_for_lock(int fd, int op, const std::string& path) {
     }
 }
 
-// True when the file system of `fd` writes every overwritten byte anew
-// (copy-on-write), so that an overwrite takes room as a new file does.
-bool copies_on_write(int fd) {
-    constexpr uint32_t kBtrfs = 0x9123683e, kZfs = 0x2fc12fc1, kBcachefs = 0xca451a4e;
+constexpr uint32_t kBtrfs = 0x9123683e, kZfs = 0x2fc12fc1, kBcachefs = 0xca451a4e;
+
+// The kind of the file system of `fd` (statfs), or 0 where it cannot be told.
+uint32_t file_system(int fd) {
     struct statfs st {};
-    if (::fstatfs(fd, &st) != 0) return true;
-    const auto type = uint32_t(st.f_type);
-    return type == kBtrfs || type == kZfs || type == kBcachefs;
+    return ::fstatfs(fd, &st) == 0 ? uint32_t(st.f_type) : 0;
+}
+
+// True when the file system of `fd` writes every overwritten byte anew
+// (copy-on-write), so that an overwrite takes room as a new file does; also
+// where the file system cannot be told.
+bool copies_on_write(int fd) {
+    const uint32_t type = file_system(fd);
+    return type == 0 || type == kBtrfs || type == kZfs || type == kBcachefs;
 }
 
 // The room a btrfs whose data and metadata share their block groups keeps
@@ -728,6 +734,7 @@ bool copies_on_write(int fd) {
 // file may take it; 0 on any other file system.
 unsigned long long reserved_room(int fd) {
     btrfs_ioctl_space_args head{};
+    if (file_system(fd) != kBtrfs) return 0;
     if (::ioctl(fd, BTRFS_IOC_SPACE_INFO, &head) != 0 || head.total_spaces == 0) return 0;
     const size_t n = size_t(head.total_spaces);
     std::vector<uint64_t> raw((sizeof head + n * sizeof(btrfs_ioctl_space_info)) / 8 + 1);
