@@ -226,6 +226,9 @@ void ABRIR(TObject* Sender) {
     TextFile f;
     f.AssignFile(path);
     f.Reset();
+    // A save in place of this file writes under a lock that this one waits
+    // for: the project read is the one before that save or the one after.
+    f.LockForReading();
     f.ReadLn(kMaxLine);
     const std::string order = f.ReadLn(kMaxLine);
     if (order == "1") Form3->rbtLIF->SetChecked(true);

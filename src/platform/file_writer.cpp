@@ -3,26 +3,31 @@
 // refuses raises at once with the system's reason.
 //
 // Three ways of writing, chosen when the file is opened (choose_way; only a
-// rename refused at close turns a replacing save into one in place):
+// rename or a mode refused at close turns a replacing save into one in place):
 //   direct     (Rewrite, Append, and Replace of a pipe or a device) the path
 //              itself, as the result files are written;
 //   replacing  (Replace) a new private file beside the target takes the old
-//              one's owner, group, mode, attributes and flags before any line
-//              goes into it, gets every line, is synced and renamed over the
-//              old one at close. The old file is not touched until the rename,
-//              so whatever fails before it, the old file stays as it was;
+//              one's owner, group, attributes and flags before any line goes
+//              into it, gets every line, is synced, takes the old one's mode
+//              last and is renamed over the old one at close, and the folder
+//              is synced. The old file is not touched until the rename, so
+//              whatever fails before it, the old file stays as it was;
 //   in place   (Replace, only where no new file can stand for the old one:
 //              other hard links, an identity a new file cannot be given, a
 //              folder that refuses the new file or the rename) the lines are
-//              held until close. Then, under an exclusive lock on the file, a
-//              synced copy of the old bytes is kept beside the file or in the
-//              user's cache folder, the new bytes are written and synced, the
-//              file is cut to size and synced again, and the copy goes. After
-//              a failure the old bytes are written back and the file is read
-//              to say whether it holds them; when it does not, the copy stays
-//              and the error says where it is.
+//              held until close. Then, under an exclusive lock on the file
+//              (which "Abrir" waits for), a synced copy of the old bytes is
+//              kept beside the file or in the user's cache folder (sharing the
+//              old bytes where the file system can, so that it takes no room);
+//              only where the disk has room left for the new bytes are they
+//              written and synced, the file cut to size and synced again, and
+//              the copy goes, whatever a look at it says. After a failure the
+//              old bytes are written back and the file is read to say whether
+//              it holds them; when it does not, or cannot be read, the copy
+//              stays and the error says where it is.
 // Lack of room, a quota or an I/O error never sends a save in place: on a
-// copy-on-write disk an overwrite needs room too.
+// copy-on-write disk an overwrite needs room too. Every sync's result counts,
+// a folder's too.
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -39,12 +44,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/btrfs.h>
+#include <linux/btrfs_tree.h>
 #include <linux/fs.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -131,6 +140,14 @@ int sys_fstat(int fd, struct stat* st, const std::string& path) {
 int sys_stat(const std::string& path, struct stat* st) {
     TESSARON_FAULT(FileCall::Stat, path);
     return ::stat(path.c_str(), st);
+}
+int sys_lstat(const std::string& path, struct stat* st) {
+    TESSARON_FAULT(FileCall::Stat, path);
+    return ::lstat(path.c_str(), st);
+}
+int sys_fstatvfs(int fd, struct statvfs* st, const std::string& path) {
+    TESSARON_FAULT(FileCall::Stat, path);
+    return ::fstatvfs(fd, st);
 }
 int sys_close(int fd, const std::string& path) {
     if (const int e = call_fault(FileCall::Close, path)) {
@@ -221,12 +238,16 @@ int read_all(int fd, size_t size, std::string& out, const std::string& path) {
     return 0;
 }
 
-// True when the file holds exactly `bytes`, read back from the file itself.
-bool holds(int fd, const std::string& bytes, const std::string& path) {
+// What the file holds against `bytes`, read back from the file itself: a read
+// that fails tells nothing, and is no difference.
+enum class Check { Holds, Differs, Unread };
+Check holds(int fd, const std::string& bytes, const std::string& path) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size != off_t(bytes.size())) return false;
+    if (sys_fstat(fd, &st, path) != 0) return Check::Unread;
+    if (st.st_size != off_t(bytes.size())) return Check::Differs;
     std::string now;
-    return read_all(fd, bytes.size() + 1, now, path) == 0 && now == bytes;
+    if (read_all(fd, bytes.size() + 1, now, path) != 0) return Check::Unread;
+    return now == bytes ? Check::Holds : Check::Differs;
 }
 
 // Closes `fd`, which is where a network file system reports what it could not
@@ -247,11 +268,14 @@ int close_keeping_second(int& fd, const std::string& path, const char*& what) {
     return 0;
 }
 
-void sync_folder(const std::string& folder) {
+// Syncs a folder, which makes a rename or a new name in it last; 0, or the
+// error. A file system that syncs no folder (EINVAL) has nothing more to give.
+int sync_folder(const std::string& folder) {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return;
-    (void)::fsync(dir);
+    if (dir < 0) return errno;
+    const int err = sys_fsync(dir, folder) == 0 ? 0 : errno;
     ::close(dir);
+    return err == EINVAL || err == ENOTSUP ? 0 : err;
 }
 
 // ------------------------------------------------------------ what a failure means
@@ -278,6 +302,43 @@ bool refused(int err) {
 // there: a sticky folder, a file mounted on its own, another file system.
 bool rename_refused(int err) {
     return err == EPERM || err == EACCES || err == EBUSY || err == EXDEV;
+}
+
+// What became of the file, which the error of a failed Replace ends by saying.
+enum class Outcome {
+    Kept,       // it holds its old bytes
+    NotWritten, // there was none, and none was made
+    Written,    // it holds the new bytes, but its folder could not be synced
+    Lost,       // it holds neither, or the old bytes could not be synced back
+    Unchecked,  // the old bytes went back, but the file could not be read to say so
+    CopyStays,  // it holds the new bytes, and the copy of the old ones could not go
+};
+
+// The sentences that end the error, naming `copy` (the old bytes) when one stays.
+std::string outcome_text(Outcome outcome, const std::string& copy) {
+    std::string text;
+    switch (outcome) {
+    case Outcome::Kept:
+        text = "The file was left as it was.";
+        break;
+    case Outcome::NotWritten:
+        text = "No file was written.";
+        break;
+    case Outcome::Written:
+        text = "The file was written, but may not be on the disk.";
+        break;
+    case Outcome::Lost:
+        text = "The file could not be put back as it was.";
+        break;
+    case Outcome::Unchecked:
+        text = "The file could not be read back to check that it was put back as it was.";
+        break;
+    case Outcome::CopyStays:
+        text = "The file was written.";
+        break;
+    }
+    if (!copy.empty()) text += " A copy of it as it was is in \"" + copy + "\".";
+    return text;
 }
 
 // ------------------------------------------------------------ names
@@ -389,15 +450,30 @@ std::vector<std::string> entries_of(const std::string& folder) {
     return names;
 }
 
-// A descriptor, locked, of the regular file at `path` when no save holds it,
-// else -1: a save locks each of its own files from creation to the end, so
-// one that can be locked was left by a save that was stopped.
-int open_unheld(const std::string& path, struct stat& st) {
-    // Only a regular file is opened: a device under such a name is never touched.
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+// ------------------------------------------------------------ a save's own files
+
+// The one rule of what a save may take for a file of a save's own, to remove
+// it or to name it: others can put files under a save's names in a folder
+// they share. A save makes its files private (0600), of one name, and the
+// user's, or the project file's owner's where it may give them (root does):
+// anything else under such a name is someone else's. `project_owner` is the
+// owner of the project file, or -1 when there is none.
+bool is_own_file(const struct stat& st, uid_t project_owner) {
+    return S_ISREG(st.st_mode) && st.st_nlink == 1 && (st.st_mode & 077) == 0 &&
+           (st.st_uid == ::geteuid() || st.st_uid == project_owner);
+}
+
+// A descriptor, locked, of the file at `path` when it is a save's own that no
+// save holds, else -1: a save locks each of its own files from creation to
+// the end, so one that can be locked was left by a save that was stopped. A
+// file that is not a save's own is looked at, never opened.
+int open_left_behind(const std::string& path, uid_t project_owner, struct stat& st) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || !is_own_file(named, project_owner)) return -1;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    if (::fstat(fd, &st) == 0 && st.st_dev == named.st_dev && st.st_ino == named.st_ino &&
+        is_own_file(st, project_owner) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
         return fd;
     ::close(fd);
     return -1;
@@ -414,14 +490,14 @@ bool names_file(const std::string& path, int fd) {
 // Removes the unfinished files (new files, copies being written) of saves of
 // the target `name` that were stopped, from `folder`, where their names
 // begin with `lead`.
-void remove_left_behind(const std::string& folder, const std::string& lead,
-                        const std::string& name) {
+void remove_left_behind(const std::string& folder, const std::string& lead, const std::string& name,
+                        uid_t project_owner) {
     const std::string prefix = own_prefix(folder, lead, name, kTempMark, kTempEnd);
     for (const std::string& entry : entries_of(folder)) {
         if (!is_own_name(entry, prefix, kTempEnd) && !is_old_temp_name(entry, name)) continue;
         const std::string path = folder + "/" + entry;
         struct stat st {};
-        const int fd = open_unheld(path, st);
+        const int fd = open_left_behind(path, project_owner, st);
         if (fd < 0) continue;
         if (names_file(path, fd)) (void)sys_unlink(path);
         ::close(fd);
@@ -462,14 +538,27 @@ int create_own(const std::string& folder, const std::string& lead, const std::st
     return -1;
 }
 
-// Removes a file of this save's own: only while its name still names the file
-// this save has open, never another's. Where the folder lets it not go, the
-// file is emptied.
-void remove_own(std::string& path, int fd) {
-    if (path.empty()) return;
-    if (fd >= 0 && names_file(path, fd) && sys_unlink(path) != 0) (void)::ftruncate(fd, 0);
-    path.clear();
+// Removes a file of this save's own, open as `fd`: by its name while the
+// name still names it, never another's; else (the name could not be looked
+// at, the folder lets it not go, or the name is another file's now) through
+// its descriptor, emptied: an empty file of a save's is nothing, and an empty
+// copy none that CopiesLeftBySaves names. 0, or the error that leaves it whole.
+int remove_own(const std::string& path, int fd) {
+    if (path.empty() || fd < 0) return 0;
+    struct stat named {};
+    struct stat open {};
+    int err = 0;
+    if (sys_lstat(path, &named) != 0 || sys_fstat(fd, &open, path) != 0) {
+        err = errno;
+    } else if (named.st_dev == open.st_dev && named.st_ino == open.st_ino) {
+        if (sys_unlink(path) == 0) return 0;
+        err = errno;
+    }
+    if (sys_ftruncate(fd, 0, path) == 0) return 0;
+    return err != 0 ? err : errno;
 }
+
+// ------------------------------------------------------------ where a save keeps its files
 
 // True when a folder lets no file go once made (chattr +a or +i): a save must
 // leave nothing of its own there.
@@ -485,8 +574,13 @@ bool folder_keeps_names(const std::string& folder) {
 
 // The folder of this program in the user's cache ($XDG_CACHE_HOME when it is
 // an absolute path, else ~/.cache), made private to the user; "" when there
-// is none the user owns.
-std::string cache_folder(bool make) {
+// is none the user owns, and then in `why`, when given, what keeps it from use.
+std::string cache_folder(bool make, std::string* why = nullptr) {
+    std::string folder;
+    const auto unusable = [&](const std::string& reason) {
+        if (why) *why = "the cache folder \"" + folder + "\" " + reason;
+        return std::string();
+    };
     std::string base;
     if (const char* x = std::getenv("XDG_CACHE_HOME"); x && x[0] == '/') {
         base = x;
@@ -496,18 +590,26 @@ std::string cache_folder(bool make) {
             const passwd* pw = ::getpwuid(::geteuid());
             home = pw ? pw->pw_dir : nullptr;
         }
-        if (!home || home[0] != '/') return "";
+        if (!home || home[0] != '/') {
+            if (why) *why = "the user has no home folder for a cache folder";
+            return "";
+        }
         base = std::string(home) + "/.cache";
     }
-    const std::string folder = base + "/tessaron";
+    folder = base + "/tessaron";
+    int made = 0;
     if (make) {
         (void)::mkdir(base.c_str(), 0700);
-        (void)::mkdir(folder.c_str(), 0700);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) made = errno;
     }
     struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return "";
-    if ((st.st_mode & 077) != 0 && (!make || ::chmod(folder.c_str(), 0700) != 0)) return "";
+    if (::lstat(folder.c_str(), &st) != 0)
+        return unusable(std::string("cannot be made: ") + std::strerror(made ? made : errno));
+    if (S_ISLNK(st.st_mode)) return unusable("is a symbolic link");
+    if (!S_ISDIR(st.st_mode)) return unusable("is not a folder");
+    if (st.st_uid != ::geteuid()) return unusable("belongs to another user");
+    if ((st.st_mode & 077) != 0 && (!make || ::chmod(folder.c_str(), 0700) != 0))
+        return unusable("is open to other users");
     return folder;
 }
 
@@ -532,9 +634,12 @@ int file_flags(int fd) {
     return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? flags : 0;
 }
 
-// Gives the new file the owner, group, mode, extended attributes (access
-// lists among them) and the file flags of the old one; 0, or the error of
-// what could not be given.
+// Gives the new file the owner, group, extended attributes (access lists
+// among them) and the file flags of the old one, but not its mode: the new
+// file stays open to its owner alone until all of it is written and synced
+// (close_replacing gives it the mode then), so that no user whom the old file's mode and access
+// list shut out opens it at any step, and a new file that a stopped save left is private, as a
+// save's own is. 0, or the error of what could not be given.
 int take_identity(int fd, const std::string& temp, const std::string& target,
                   const struct stat& old) {
     struct stat now {};
@@ -542,8 +647,6 @@ int take_identity(int fd, const std::string& temp, const std::string& target,
     const uid_t uid = now.st_uid == old.st_uid ? uid_t(-1) : old.st_uid;
     const gid_t gid = now.st_gid == old.st_gid ? gid_t(-1) : old.st_gid;
     if ((uid != uid_t(-1) || gid != gid_t(-1)) && sys_fchown(fd, uid, gid, temp) != 0) return errno;
-    // After the owner: a change of owner clears the set-id bits.
-    if (sys_fchmod(fd, old.st_mode & 07777, temp) != 0) return errno;
     ssize_t size = ::listxattr(target.c_str(), nullptr, 0);
     if (size < 0 && errno != ENOTSUP && errno != ENOSYS) return errno;
     std::string names(size_t(std::max<ssize_t>(size, 0)), '\0');
@@ -562,6 +665,12 @@ int take_identity(int fd, const std::string& temp, const std::string& target,
         if (got < 0) return errno;
         if (sys_fsetxattr(fd, name, value.data(), size_t(got), temp) != 0) return errno;
     }
+    // An access list gives the mode its bits too, the old file's, under the
+    // old list: private again until the end (the list's named entries stay,
+    // masked, and the old mode at close unmasks them as they were).
+    if (!names.empty() && (::fstat(fd, &now) != 0 || (now.st_mode & 077) != 0) &&
+        sys_fchmod(fd, 0600, temp) != 0)
+        return errno;
     // Flags last, while the file is still empty (a btrfs file takes or drops
     // no-copy-on-write only then). Immutable and append-only files are never
     // replaced: the rename over one is refused.
@@ -586,11 +695,17 @@ mode_t created_mode() {
     return 0666 & ~mask;
 }
 
-// Locks the file for a write in place, waiting a little for a save that holds
-// it; 0, or the error. A file system without locks is written unlocked.
-int lock_for_writing(int fd, const std::string& path) {
+// ------------------------------------------------------------ locks and room
+
+constexpr unsigned long long kCopyOnWriteMargin = 512ull << 10;
+
+// Locks the file, `op` LOCK_EX for a write in place and LOCK_SH for a read
+// ("Abrir"), waiting a little for a save in place that holds it, as long as
+// one save waits for another; 0, or the error. A file system without locks
+// is used unlocked.
+int wait_for_lock(int fd, int op, const std::string& path) {
     for (int tries = 0;; ++tries) {
-        if (sys_flock(fd, LOCK_EX | LOCK_NB, path) == 0) return 0;
+        if (sys_flock(fd, op | LOCK_NB, path) == 0) return 0;
         if (errno == ENOLCK || errno == EINVAL || errno == ENOTSUP) return 0;
         if (errno != EWOULDBLOCK && errno != EINTR) return errno;
         if (tries >= 250) return EWOULDBLOCK;
@@ -598,9 +713,62 @@ int lock_for_writing(int fd, const std::string& path) {
     }
 }
 
-constexpr size_t kBuffer = 1 << 16;
+constexpr uint32_t kBtrfs = 0x9123683e, kZfs = 0x2fc12fc1, kBcachefs = 0xca451a4e;
 
-enum class Outcome { Kept, NotWritten, Lost };
+// The kind of the file system of `fd` (statfs), or 0 where it cannot be told.
+uint32_t file_system(int fd) {
+    struct statfs st {};
+    return ::fstatfs(fd, &st) == 0 ? uint32_t(st.f_type) : 0;
+}
+
+// True when the file system of `fd` writes every overwritten byte anew
+// (copy-on-write), so that an overwrite takes room as a new file does; also
+// where the file system cannot be told.
+bool copies_on_write(int fd) {
+    const uint32_t type = file_system(fd);
+    return type == 0 || type == kBtrfs || type == kZfs || type == kBcachefs;
+}
+
+// The room a btrfs whose data and metadata share their block groups keeps
+// for itself (its global reserve), which statvfs counts as free though no
+// file may take it; 0 on any other file system.
+unsigned long long reserved_room(int fd) {
+    btrfs_ioctl_space_args head{};
+    if (file_system(fd) != kBtrfs) return 0;
+    if (::ioctl(fd, BTRFS_IOC_SPACE_INFO, &head) != 0 || head.total_spaces == 0) return 0;
+    const size_t n = size_t(head.total_spaces);
+    std::vector<uint64_t> raw((sizeof head + n * sizeof(btrfs_ioctl_space_info)) / 8 + 1);
+    auto* args = reinterpret_cast<btrfs_ioctl_space_args*>(raw.data());
+    args->space_slots = n;
+    if (::ioctl(fd, BTRFS_IOC_SPACE_INFO, args) != 0) return 0;
+    constexpr uint64_t kMixed = BTRFS_BLOCK_GROUP_DATA | BTRFS_BLOCK_GROUP_METADATA;
+    bool mixed = false;
+    unsigned long long reserve = 0;
+    for (size_t i = 0; i < std::min<size_t>(n, size_t(args->total_spaces)); ++i) {
+        const btrfs_ioctl_space_info& info = args->spaces[i];
+        if ((info.flags & kMixed) == kMixed) mixed = true;
+        if (info.flags & BTRFS_SPACE_INFO_GLOBAL_RSV) reserve = info.total_bytes;
+    }
+    return mixed ? reserve : 0;
+}
+
+// Room on the file system of `fd` for `bytes` more; 0, or ENOSPC. A
+// copy-on-write disk writes its own records of the new bytes beside them: a
+// margin goes with the bytes there. A file system that tells nothing of its
+// room is not judged.
+int room_for(int fd, size_t bytes, bool copy_on_write, const std::string& path) {
+    if (bytes == 0) return 0;
+    struct statvfs st {};
+    if (sys_fstatvfs(fd, &st, path) != 0) return errno == ENOSYS || errno == ENOTSUP ? 0 : errno;
+    if (st.f_blocks == 0 || st.f_frsize == 0) return 0;
+    const unsigned long long free = (unsigned long long)st.f_bavail * st.f_frsize;
+    const unsigned long long reserve = reserved_room(fd);
+    const unsigned long long room = free > reserve ? free - reserve : 0;
+    const unsigned long long need = bytes + (copy_on_write ? bytes / 8 + kCopyOnWriteMargin : 0);
+    return room >= need ? 0 : ENOSPC;
+}
+
+constexpr size_t kBuffer = 1 << 16;
 
 } // namespace
 
@@ -622,13 +790,15 @@ std::vector<std::string> CopiesLeftBySaves(const std::string& path) {
     const std::string target = final_target(path, err);
     if (err != 0) return copies;
     const std::string name = base_name(target);
+    struct stat project {};
+    const uid_t owner = ::stat(target.c_str(), &project) == 0 ? project.st_uid : uid_t(-1);
     auto look = [&](const std::string& folder, const std::string& lead) {
         const std::string prefix = own_prefix(folder, lead, name, kCopyMark, kCopyEnd);
         for (const std::string& entry : entries_of(folder)) {
             if (!is_own_name(entry, prefix, kCopyEnd)) continue;
-            // Held: a save at work. Empty: a copy that could not be removed was emptied.
+            // Empty: a copy that could not be removed was emptied.
             struct stat st {};
-            const int fd = open_unheld(folder + "/" + entry, st);
+            const int fd = open_left_behind(folder + "/" + entry, owner, st);
             if (fd < 0) continue;
             ::close(fd);
             if (st.st_size > 0) copies.push_back(folder + "/" + entry);
@@ -640,6 +810,14 @@ std::vector<std::string> CopiesLeftBySaves(const std::string& path) {
     if (!cache.empty() && !lead.empty()) look(cache, lead);
     std::sort(copies.begin(), copies.end());
     return copies;
+}
+
+// A shared lock, as "Abrir" takes it: a save in place holds the file
+// exclusively from before its first byte to after its last.
+void TextFile::LockForReading() {
+    Reader& r = reader();
+    if (const int err = wait_for_lock(r.fd, LOCK_SH, path_))
+        throw EInOutError(io_message("Cannot lock file", path_, err));
 }
 
 // An open file for writing.
@@ -665,42 +843,35 @@ struct TextFile::Writer {
     ~Writer() {
         if (way == Direct && fd >= 0 && !failed)
             (void)write_all(fd, buffer.data(), buffer.size(), -1, path, &written, path);
-        remove_own(temp, fd);
+        (void)remove_own(temp, fd);
         if (fd >= 0) ::close(fd);
     }
 
-    // The error of a failed write, saying what became of the file.
+    // The error of a failed write: what failed and why (the system's reason,
+    // or `reason`), then what became of the file.
     EInOutError error(const char* what, int err, Outcome outcome = Outcome::Kept,
-                      const std::string& copy = "") const {
-        std::string msg = io_message(what, path, err);
+                      const std::string& copy = "", const std::string& reason = "") const {
+        std::string msg = io_message(what, path, reason.empty() ? err : 0);
+        if (!reason.empty()) msg += ": " + reason;
         if (way != Direct) {
             if (outcome == Outcome::Kept && !existed) outcome = Outcome::NotWritten;
-            switch (outcome) {
-            case Outcome::Kept:
-                msg += ". The file was left as it was.";
-                break;
-            case Outcome::NotWritten:
-                msg += ". No file was written.";
-                break;
-            case Outcome::Lost:
-                msg += ". The file could not be put back as it was.";
-                if (!copy.empty()) msg += " A copy of it as it was is in \"" + copy + "\".";
-                break;
-            }
+            msg += ". " + outcome_text(outcome, copy);
         }
         return EInOutError(msg);
     }
+    // The owner of the project file, whose files a save's own may be.
+    uid_t project_owner() const { return existed ? old.st_uid : uid_t(-1); }
 
     void choose_way();
     void open_direct(const std::string& file, int flags, const char* what);
-    void open_replacing();
     void open_in_place();
     // Hands the buffer to the system (Direct, Replacing).
     void drain();
     void close_direct();
     void close_replacing();
     void close_in_place();
-    int keep_copy(const std::string& bytes, std::string& copy, int& copy_fd) const;
+    int keep_copy(const std::string& bytes, std::string& copy, int& copy_fd, bool& shared,
+                  std::string& why) const;
 };
 
 // The one place where the way of a Replace is chosen.
@@ -728,7 +899,7 @@ void TextFile::Writer::choose_way() {
     }
     const std::string folder = folder_of(target);
     const bool keeps_names = folder_keeps_names(folder);
-    if (!keeps_names) remove_left_behind(folder, ".", base_name(target));
+    if (!keeps_names) remove_left_behind(folder, ".", base_name(target), project_owner());
     if (!existed && keeps_names) {
         // Nothing of a save's own could go again: a new file is written as it is.
         way = Direct;
@@ -739,11 +910,11 @@ void TextFile::Writer::choose_way() {
     if (existed && (old.st_nlink > 1 || keeps_names)) return open_in_place();
     fd = create_own(folder, ".", base_name(target), kTempMark, kTempEnd, temp);
     err = fd < 0 ? errno : 0;
-    if (err == 0) {
-        err = existed ? take_identity(fd, temp, target, old)
-                      : (sys_fchmod(fd, created_mode(), temp) == 0 ? 0 : errno);
+    if (err == 0 && existed) {
+        err = take_identity(fd, temp, target, old);
         if (err != 0) {
-            remove_own(temp, fd);
+            (void)remove_own(temp, fd);
+            temp.clear();
             ::close(fd);
             fd = -1;
         }
@@ -808,22 +979,31 @@ void TextFile::Writer::close_replacing() {
     // other save takes the file for one left behind.
     const char* what = nullptr;
     if (const int err = close_keeping_second(fd, temp, what)) throw error(what, err);
-    if (sys_rename(temp, target) == 0) {
-        temp.clear();
-        ::close(fd);
-        fd = -1;
-        // The rename is done; the folder's own sync is the durability we can add.
-        sync_folder(folder_of(target));
-        return;
+    // The mode last, and synced with the rest: until now the new file was
+    // open to its owner alone.
+    int err = sys_fchmod(fd, existed ? old.st_mode & 07777 : created_mode(), temp) == 0 ? 0 : errno;
+    bool refusal = err != 0 && refused(err);
+    if (err == 0 && sys_fsync(fd, temp) != 0) err = errno;
+    if (err == 0) {
+        if (sys_rename(temp, target) == 0) {
+            temp.clear();
+            ::close(fd);
+            fd = -1;
+            if (const int e = sync_folder(folder_of(target)))
+                throw error("Cannot sync the folder of file", e, Outcome::Written);
+            return;
+        }
+        err = errno;
+        refusal = rename_refused(err);
     }
-    const int err = errno;
-    if (!existed || !rename_refused(err)) throw error("Cannot write to file", err);
+    if (!existed || !refusal) throw error("Cannot write to file", err);
     // The folder took the new file but will not let it take the old one's
     // place: its bytes go in place.
     if (const int e = read_all(fd, size_t(written), buffer, temp))
         throw error("Cannot read from file", e);
     if (buffer.size() != size_t(written)) throw error("Cannot read from file", EIO);
-    remove_own(temp, fd);
+    (void)remove_own(temp, fd);
+    temp.clear();
     ::close(fd);
     fd = -1;
     written = 0;
@@ -832,20 +1012,32 @@ void TextFile::Writer::close_replacing() {
 }
 
 // Keeps `bytes` in a synced file of this save's own, beside the target or in
-// the user's cache folder; 0, or the error of the last place tried. The copy
-// is written under the name of an unfinished file and takes its own name only
-// once all of it is on the disk, so that a copy found is always whole.
-int TextFile::Writer::keep_copy(const std::string& bytes, std::string& copy, int& copy_fd) const {
+// the user's cache folder; 0, or the error of the last place tried, with
+// `why` saying what keeps the cache folder from use when that was the last.
+// The copy shares the target's bytes where the file system can (`shared`),
+// and takes no room then. It is written under the name of an unfinished file
+// and takes its own name only once all of it is on the disk, its folder
+// synced, so that a copy found is always whole.
+int TextFile::Writer::keep_copy(const std::string& bytes, std::string& copy, int& copy_fd,
+                                bool& shared, std::string& why) const {
     const std::string name = base_name(target);
     const std::string beside = folder_of(target);
-    int err = EACCES;
+    int err = 0;
     for (int place = 0; place < 2; ++place) {
         // The cache folder is made only when the file's own folder takes no copy.
+        std::string unusable;
         const std::string folder =
-            place == 0 ? (folder_keeps_names(beside) ? "" : beside) : cache_folder(true);
+            place == 0 ? (folder_keeps_names(beside) ? "" : beside) : cache_folder(true, &unusable);
         const std::string lead = place == 0 ? "." : cache_lead(target);
+        if (!unusable.empty()) {
+            why = (err != 0 ? std::string(std::strerror(err)) + " beside it"
+                            : std::string("its folder lets no file go")) +
+                  ", and " + unusable;
+            err = EACCES;
+        }
         if (folder.empty() || lead.empty()) continue;
-        if (place == 1) remove_left_behind(folder, lead, name);
+        why.clear();
+        if (place == 1) remove_left_behind(folder, lead, name, project_owner());
         copy_fd = create_own(folder, lead, name, kTempMark, kTempEnd, copy);
         if (copy_fd < 0) {
             err = errno;
@@ -853,8 +1045,9 @@ int TextFile::Writer::keep_copy(const std::string& bytes, std::string& copy, int
         }
         // The copy is the file's owner's where it may be given: it holds what they saved.
         (void)::fchown(copy_fd, old.st_uid, old.st_gid);
+        shared = ::ioctl(copy_fd, FICLONE, fd) == 0;
         long long copied = 0;
-        err = write_all(copy_fd, bytes.data(), bytes.size(), 0, copy, &copied, copy);
+        err = shared ? 0 : write_all(copy_fd, bytes.data(), bytes.size(), 0, copy, &copied, copy);
         struct stat st {};
         if (err == 0 && sys_fsync(copy_fd, copy) != 0) err = errno;
         if (err == 0 && sys_fstat(copy_fd, &st, copy) != 0) err = errno;
@@ -865,35 +1058,50 @@ int TextFile::Writer::keep_copy(const std::string& bytes, std::string& copy, int
                                       unique_letters() + kCopyEnd;
             if (sys_rename(copy, whole) == 0) {
                 copy = whole;
-                sync_folder(folder);
-                return 0;
+                err = sync_folder(folder);
+                if (err == 0) return 0;
+            } else {
+                err = errno;
             }
-            err = errno;
         }
-        remove_own(copy, copy_fd);
+        (void)remove_own(copy, copy_fd);
+        copy.clear();
         ::close(copy_fd);
         copy_fd = -1;
     }
-    return err;
+    return err != 0 ? err : EACCES;
 }
 
 void TextFile::Writer::close_in_place() {
     // One save at a time: a second one waits for this one to end.
-    if (const int err = lock_for_writing(fd, target)) throw error("Cannot lock file", err);
+    if (const int err = wait_for_lock(fd, LOCK_EX, target)) throw error("Cannot lock file", err);
     struct stat st {};
     if (sys_fstat(fd, &st, target) != 0) throw error("Cannot read from file", errno);
     std::string was;
     if (const int err = read_all(fd, size_t(st.st_size), was, target))
         throw error("Cannot read from file", err);
-    std::string copy;
+    std::string copy, why;
     int copy_fd = -1;
-    if (const int err = keep_copy(was, copy, copy_fd))
-        throw error("Cannot keep a copy of file", err);
+    bool shared = false;
+    if (const int err = keep_copy(was, copy, copy_fd, shared, why))
+        throw error("Cannot keep a copy of file", err, Outcome::Kept, "", why);
     const std::string& now = buffer;
+    // The room the new bytes take, now that the copy has taken its own: all
+    // of them where an overwrite takes room (the copy shares the old bytes,
+    // or the disk copies on write), else what goes past the old end. A disk
+    // without it leaves the file untouched, where a write that failed part-way
+    // could not always put the old bytes back.
+    const bool anew = shared || copies_on_write(fd);
+    const size_t more = anew ? now.size() : now.size() - std::min(now.size(), was.size());
     const char* what = "Cannot write to file";
+    int err = room_for(fd, more, anew, target);
+    if (err != 0) {
+        (void)remove_own(copy, copy_fd);
+        ::close(copy_fd);
+        throw error(what, err);
+    }
     // First the room: the new bytes past the old end. Then the rest over the
     // old bytes, all of it synced before the file is cut to its new size.
-    int err = 0;
     if (now.size() > was.size())
         err = write_all(fd, now.data() + was.size(), now.size() - was.size(), off_t(was.size()),
                         target, &written, path);
@@ -908,22 +1116,26 @@ void TextFile::Writer::close_in_place() {
     if (err == 0) err = close_keeping_second(fd, target, what);
     if (err != 0) {
         failed = true;
-        // The old bytes back, then the file itself says whether it holds them.
+        // The old bytes back, synced, then the file itself says whether it holds them.
         (void)write_all(fd, was.data(), was.size(), 0, target, nullptr, path);
         (void)sys_ftruncate(fd, off_t(was.size()), target);
-        (void)sys_fsync(fd, target);
-        if (!holds(fd, was, target)) {
-            ::close(copy_fd); // the copy stays: it is the project as it was
-            throw error(what, err, Outcome::Lost, copy);
+        const bool synced = sys_fsync(fd, target) == 0;
+        const Check check = holds(fd, was, target);
+        if (synced && check == Check::Holds) {
+            const bool dropped = remove_own(copy, copy_fd) == 0;
+            ::close(copy_fd);
+            throw error(what, err, Outcome::Kept, dropped ? "" : copy);
         }
-        remove_own(copy, copy_fd);
-        ::close(copy_fd);
-        throw error(what, err);
+        ::close(copy_fd); // the copy stays: it is the project as it was
+        throw error(what, err,
+                    synced && check == Check::Unread ? Outcome::Unchecked : Outcome::Lost, copy);
     }
-    remove_own(copy, copy_fd);
-    ::close(copy_fd);
     ::close(fd); // all of it is synced: this close has nothing left to say
     fd = -1;
+    // The save is whole: the copy goes, whatever a look at it says.
+    err = remove_own(copy, copy_fd);
+    ::close(copy_fd);
+    if (err != 0) throw error("Cannot remove the copy of file", err, Outcome::CopyStays, copy);
 }
 
 TextFile::TextFile() = default;

@@ -97,9 +97,13 @@ void SetClockForTesting(TDateTime (*clock)());
 // file cannot stand for the old one (other hard links, an owner that cannot be
 // given, a folder that takes no new file or refuses the rename) the file is
 // written in place at close, its old bytes kept to be put back on failure. The
-// message of a failed Replace ends by saying whether the file was left as it
-// was. A temporary file that a stopped save left behind is removed by the next
-// save of the same file. The bytes of the file are those of Rewrite.
+// message of a failed Replace ends by saying what became of the file: left as
+// it was, written but perhaps not on the disk (its folder's sync failed), or
+// where a copy of it as it was stands. A temporary file that a stopped save
+// left behind is removed by the next save of the same file, and only a file
+// that is a save's own (regular, of one name, the user's or the project
+// file's owner's, private); other files under such names are never touched.
+// The bytes of the file are those of Rewrite.
 class TextFile {
   public:
     TextFile();
@@ -115,6 +119,13 @@ class TextFile {
     // socket or a folder raises EInOutError ("Not a regular file"), and none
     // is waited for (a pipe without a writer, a device that blocks).
     void Reset();
+    // Open for reading: takes the shared lock on the file that a save in
+    // place holds exclusively while it writes, so that what is read is the
+    // project before or after the save, never a part of each; a save in
+    // place is waited for as long as one save waits for another (some 5 s),
+    // then EInOutError ("Cannot lock file"). Held until CloseFile. A file
+    // system without locks is read unlocked.
+    void LockForReading();
     void WriteLn(const std::string& line);
     std::string ReadLn();
     bool Eof();
@@ -156,8 +167,11 @@ void SetWriteFaultForTesting(const std::string& name, long long bytes, int error
 
 // Tests make one system call of the file writers fail: the hook is asked
 // before each call with the call's kind and the file it is about (the target,
-// or the temporary file beside it), and the call fails with the errno the hook
-// returns, unless that is 0. An empty hook lifts it.
+// the new file beside it, the copy of the old bytes, or the folder for a sync
+// of the folder), and the call fails with the errno the hook returns, unless
+// that is 0. An empty hook lifts it. Stat covers the look at the room of the
+// target's file system and at the copy's name; Lock the shared lock of
+// LockForReading too.
 enum class FileCall {
     Open,
     Write,
@@ -177,5 +191,6 @@ void SetFileCallFaultForTesting(FileCallFault fault);
 
 // The copies of the old bytes of the file at `path` that saves in place left
 // behind when they were stopped (beside the file, or in the user's cache
-// folder), which no save at work holds; full paths, in name order.
+// folder), which no save at work holds, and which are a save's own as the
+// clean-up of a save judges them; full paths, in name order.
 std::vector<std::string> CopiesLeftBySaves(const std::string& path);

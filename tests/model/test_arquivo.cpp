@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "../support/app_fixture.h"
 #include "model/input_tables.h"
 #include "model_helpers.h"
@@ -898,6 +901,67 @@ TEST_F(Arquivo, InterruptedSaveInPlaceSaysWhereTheProjectWas) {
 
     Open(copies[0]);
     EXPECT_EQ(Capture(), first);
+}
+
+// "Abrir" of a file that a save in place (the file has a second name) is
+// writing, held after its first write by the test until "Abrir" asks for the
+// file's lock: what opens is the project that save wrote, whole, never the
+// old bytes with the new ones past their end.
+TEST_F(Arquivo, OpenDuringASaveInPlaceReadsOneProjectWhole) {
+    BuildFullProject();
+    SaveAs("p.txt");
+    PointLoads("10", "12", "-2", "0", "0");
+    SaveAs("q.txt");
+    const Snapshot saved = Capture();
+    ASSERT_GT(ReadBytes("q.txt").size(), ReadBytes("p.txt").size());
+    std::filesystem::create_hard_link("p.txt", "outro.txt");
+    const std::vector<std::string> lines = CrLfLines(ReadBytes("q.txt"));
+    int held[2], go[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t saver = fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        int writes = 0;
+        SetFileCallFaultForTesting([&](FileCall call, const std::string& file) {
+            if (call == FileCall::Write && file == "p.txt" && ++writes == 2) {
+                char c = 0;
+                if (write(held[1], "h", 1) != 1 || read(go[0], &c, 1) != 1) _exit(3);
+            }
+            return 0;
+        });
+        TextFile f;
+        f.AssignFile("p.txt");
+        f.Replace();
+        for (const std::string& l : lines)
+            f.WriteLn(l);
+        f.CloseFile();
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(held[0], &c, 1), 1);
+    // The new bytes past the old end are in the file: the save goes on once
+    // "Abrir" asks for the lock, or once it has read whatever it read.
+    bool released = false;
+    auto release = [&] {
+        if (!released) released = write(go[1], "g", 1) == 1;
+    };
+    SetFileCallFaultForTesting([&](FileCall call, const std::string& file) {
+        if (call == FileCall::Lock && file == "p.txt") release();
+        return 0;
+    });
+    NOVO(nullptr);
+    Open("p.txt");
+    SetFileCallFaultForTesting(nullptr);
+    release();
+    int status = 0;
+    ASSERT_EQ(waitpid(saver, &status, 0), saver);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(Headless().boxes.empty()) << Headless().Describe();
+    EXPECT_EQ(Capture(), saved);
+    EXPECT_EQ(Form1->Caption(), "p.txt");
+    for (const int fd : {held[0], held[1], go[0], go[1]})
+        close(fd);
 }
 
 // A file whose table would not fit under the process's memory limit (an

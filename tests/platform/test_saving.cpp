@@ -43,6 +43,9 @@ namespace fs = std::filesystem;
 constexpr const char* kKept = "The file was left as it was.";
 constexpr const char* kNotWritten = "No file was written.";
 constexpr const char* kLost = "The file could not be put back as it was.";
+constexpr const char* kUnchecked =
+    "The file could not be read back to check that it was put back as it was.";
+constexpr const char* kMayNotBeOnDisk = "The file was written, but may not be on the disk.";
 
 // Lines of a project of some 40 kB: more than one buffer of the writer.
 std::vector<std::string> project(int rows, const char* value = "25000") {
@@ -199,10 +202,10 @@ class Saving : public ::testing::Test {
 // ------------------------------------------------------------ a call that fails
 
 enum class Way { Replacing, InPlace, New };
-enum class Result { Saved, Kept, NotWritten };
+enum class Result { Saved, Kept, NotWritten, Written };
 
 // Which of a save's files a call is about: 't' the target, 'n' the new file
-// beside it, 'c' the copy of the old bytes, 'o' anything else.
+// beside it, 'c' the copy of the old bytes, 'o' anything else (the folder).
 char kind_of(const std::string& file, const std::string& target) {
     if (file == target) return 't';
     if (contains(file, ".tessaron-antes-")) return 'c';
@@ -273,6 +276,9 @@ const Rule kRules[] = {
     {Way::Replacing, FileCall::Sync, 'n', 0, 0, Result::Kept},
     {Way::Replacing, FileCall::Close, 'n', 0, 0, Result::Kept},
     {Way::Replacing, FileCall::Rename, 't', 0, 0, Result::Kept},
+    // After the rename only the folder's sync is left, whose failure the save
+    // reports: the new file may not be on the disk.
+    {Way::Replacing, FileCall::Sync, 'o', 0, 0, Result::Written},
     // In place (the file has a second name): nothing changes before the copy
     // of the old bytes is synced, and a failure after that puts them back.
     {Way::InPlace, FileCall::Stat, 't', 1, 0, Result::NotWritten},
@@ -286,12 +292,15 @@ const Rule kRules[] = {
     {Way::InPlace, FileCall::Sync, 'n', 0, 0, Result::Kept},
     {Way::InPlace, FileCall::Stat, 'n', 0, 0, Result::Kept},
     {Way::InPlace, FileCall::Rename, 'c', 0, 0, Result::Kept},
+    {Way::InPlace, FileCall::Sync, 'o', 0, 0, Result::Kept},
     {Way::InPlace, FileCall::Write, 't', 0, 0, Result::Kept},
     {Way::InPlace, FileCall::Sync, 't', 0, 0, Result::Kept},
     {Way::InPlace, FileCall::Truncate, 't', 0, 0, Result::Kept},
     {Way::InPlace, FileCall::Close, 't', 0, 0, Result::Kept},
-    // The copy that cannot be removed after the save is emptied.
+    // The copy that cannot be removed after the save is emptied, and one
+    // whose name cannot be looked at goes all the same.
     {Way::InPlace, FileCall::Remove, 'c', 0, 0, Result::Saved},
+    {Way::InPlace, FileCall::Stat, 'c', 0, 0, Result::Saved},
     // No file before: none after a failure.
     {Way::New, FileCall::Stat, 't', 0, 0, Result::NotWritten},
     {Way::New, FileCall::Open, 'n', 0, 0, Result::NotWritten},
@@ -302,6 +311,7 @@ const Rule kRules[] = {
     {Way::New, FileCall::Sync, 'n', 0, 0, Result::NotWritten},
     {Way::New, FileCall::Close, 'n', 0, 0, Result::NotWritten},
     {Way::New, FileCall::Rename, 't', 0, 0, Result::NotWritten},
+    {Way::New, FileCall::Sync, 'o', 0, 0, Result::Written},
 };
 
 const Rule* rule_for(Way way, FileCall call, char kind, int nth, int error) {
@@ -389,8 +399,8 @@ TEST_F(Saving, FailedCallAtAnyStepGivesTheOutcomeOfTheTable) {
                     EXPECT_TRUE(private_new_file);
                     EXPECT_TRUE(locked_at_rename);
                     auto now = names();
-                    if (rule->result == Result::Saved && call == FileCall::Remove) {
-                        // Emptied, and not taken for the copy of a stopped save.
+                    if (rule->result == Result::Saved) {
+                        // A copy emptied, and not taken for the copy of a stopped save.
                         EXPECT_TRUE(CopiesLeftBySaves(target).empty());
                         now.erase(std::remove_if(now.begin(), now.end(),
                                                  [&](const std::string& n) {
@@ -399,10 +409,17 @@ TEST_F(Saving, FailedCallAtAnyStepGivesTheOutcomeOfTheTable) {
                                                  }),
                                   now.end());
                     }
-                    EXPECT_EQ(now, before);
+                    const bool made = way == Way::New && rule->result == Result::Written;
+                    EXPECT_EQ(now, made ? std::vector<std::string>{"p.txt"} : before);
                     switch (rule->result) {
                     case Result::Saved:
                         EXPECT_EQ(message, "");
+                        EXPECT_TRUE(bytes(target) == joined(lines));
+                        break;
+                    case Result::Written:
+                        EXPECT_TRUE(contains(message, target)) << message;
+                        EXPECT_TRUE(contains(message, std::strerror(error))) << message;
+                        EXPECT_TRUE(contains(message, kMayNotBeOnDisk)) << message;
                         EXPECT_TRUE(bytes(target) == joined(lines));
                         break;
                     case Result::Kept:
@@ -433,37 +450,98 @@ TEST_F(Saving, FailedCallAtAnyStepGivesTheOutcomeOfTheTable) {
 // copy-on-write disk, where putting the old bytes back needs room too: the
 // error says the file could not be put back and where the copy of the old
 // project is, which holds it byte for byte; when the old bytes do go back, the
-// file is read to say so, and no copy stays.
+// file is read to say so, and no copy stays. A read-back that fails says no
+// more than that: the file could not be read to check, and the copy stays.
 TEST_F(Saving, OverwriteWithoutRoomSaysWhereTheOldProjectIs) {
     const std::string old = joined(project(3000, "1"));
     const auto lines = project(2000);
-    for (const bool put_back : {false, true}) {
-        SCOPED_TRACE(put_back ? "the old bytes go back" : "nothing more goes");
+    enum After { NothingMoreGoes, OldBytesGoBack, ReadBackFails };
+    for (const After after : {NothingMoreGoes, OldBytesGoBack, ReadBackFails}) {
+        SCOPED_TRACE(after == NothingMoreGoes  ? "nothing more goes"
+                     : after == OldBytesGoBack ? "the old bytes go back"
+                                               : "the old bytes go back, the read-back fails");
         fresh();
         put(path("p.txt"), old);
         fs::create_hard_link(path("p.txt"), path("outro.txt"));
         // Half of the new bytes go over the old ones; then the disk is full,
         // for the old bytes too unless they go back.
         SetWriteFaultForTesting("p.txt", long(joined(lines).size() / 2), ENOSPC);
-        int writes = 0;
+        int writes = 0, reads = 0;
         SetFileCallFaultForTesting([&](FileCall call, const std::string& file) {
-            if (call != FileCall::Write || file != path("p.txt")) return 0;
-            return ++writes > 1 && !put_back ? ENOSPC : 0;
+            if (file != path("p.txt")) return 0;
+            if (call == FileCall::Write)
+                return ++writes > 1 && after == NothingMoreGoes ? ENOSPC : 0;
+            // The first read takes the old bytes; the others read the file back.
+            if (call == FileCall::Read) return ++reads > 1 && after == ReadBackFails ? EIO : 0;
+            return 0;
         });
         const std::string message = save(path("p.txt"), lines);
         SetFileCallFaultForTesting(nullptr);
         SetWriteFaultForTesting("", -1, 0);
         const auto copies = CopiesLeftBySaves(path("p.txt"));
-        if (put_back) {
+        EXPECT_TRUE(contains(message, std::strerror(ENOSPC))) << message;
+        if (after == OldBytesGoBack) {
             EXPECT_TRUE(contains(message, kKept)) << message;
             EXPECT_TRUE(bytes(path("p.txt")) == old);
             EXPECT_TRUE(copies.empty());
             EXPECT_EQ(names(), (std::vector<std::string>{"outro.txt", "p.txt"}));
             continue;
         }
-        EXPECT_TRUE(contains(message, kLost)) << message;
-        EXPECT_TRUE(contains(message, std::strerror(ENOSPC))) << message;
-        EXPECT_FALSE(bytes(path("p.txt")) == old);
+        if (after == ReadBackFails) {
+            EXPECT_TRUE(contains(message, kUnchecked)) << message;
+            EXPECT_FALSE(contains(message, kLost)) << message;
+            EXPECT_TRUE(bytes(path("p.txt")) == old);
+        } else {
+            EXPECT_TRUE(contains(message, kLost)) << message;
+            EXPECT_FALSE(bytes(path("p.txt")) == old);
+        }
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_TRUE(contains(message, copies[0])) << message;
+        EXPECT_TRUE(bytes(copies[0]) == old);
+    }
+}
+
+// The copy of the old bytes once a save in place is whole: a look at its
+// name that fails does not keep it (it is emptied, and no "Abrir" names it);
+// where it can neither be removed nor emptied, the save says so and names it.
+TEST_F(Saving, CopyGoesOnceTheSaveInPlaceIsWhole) {
+    const std::string old = joined(project(300, "1"));
+    const auto lines = project(2000);
+    struct Case {
+        const char* what;
+        std::vector<FileCall> failing; // on the copy, with EIO
+        bool stays;
+    };
+    const Case cases[] = {
+        {"its name cannot be looked at", {FileCall::Stat}, false},
+        {"it cannot be removed", {FileCall::Remove}, false},
+        {"its name cannot be looked at nor the copy emptied",
+         {FileCall::Stat, FileCall::Truncate},
+         true},
+        {"it can neither be removed nor emptied", {FileCall::Remove, FileCall::Truncate}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        put(path("p.txt"), old);
+        fs::create_hard_link(path("p.txt"), path("outro.txt"));
+        SetFileCallFaultForTesting([&](FileCall call, const std::string& file) {
+            const bool failing =
+                std::find(c.failing.begin(), c.failing.end(), call) != c.failing.end();
+            return failing && contains(file, ".tessaron-antes-") ? EIO : 0;
+        });
+        const std::string message = save(path("p.txt"), lines);
+        SetFileCallFaultForTesting(nullptr);
+        EXPECT_TRUE(bytes(path("p.txt")) == joined(lines));
+        const auto copies = CopiesLeftBySaves(path("p.txt"));
+        if (!c.stays) {
+            EXPECT_EQ(message, "");
+            EXPECT_TRUE(copies.empty());
+            continue;
+        }
+        EXPECT_TRUE(contains(message, "Cannot remove the copy of file")) << message;
+        EXPECT_TRUE(contains(message, std::strerror(EIO))) << message;
+        EXPECT_TRUE(contains(message, "The file was written.")) << message;
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_TRUE(contains(message, copies[0])) << message;
         EXPECT_TRUE(bytes(copies[0]) == old);
@@ -540,8 +618,17 @@ TEST_F(Saving, KilledSaveLeavesTheOldProjectTheNewOneOrACopy) {
             EXPECT_EQ(without_saves_files(names()), before);
             EXPECT_EQ(save(target, lines), "");
             EXPECT_TRUE(bytes(target) == now);
-            for (const std::string& n : names()) // only copies, which are the user's to drop
-                EXPECT_TRUE(!contains(n, ".tessaron-") || contains(n, ".tessaron-antes-")) << n;
+            // Only copies, which are the user's to drop, and a new file that
+            // was stopped in the last moment, all of it written and open as
+            // the old file was: no save takes a file open to others for its
+            // own.
+            for (const std::string& n : names()) {
+                if (!contains(n, ".tessaron-") || contains(n, ".tessaron-antes-")) continue;
+                struct stat st {};
+                ASSERT_EQ(stat(path(n).c_str(), &st), 0);
+                EXPECT_NE(st.st_mode & 077, 0u) << n << " is private: a save's own that stayed";
+                EXPECT_TRUE(bytes(path(n)) == now) << n;
+            }
         };
         prepare();
         int total = 0;
@@ -707,7 +794,9 @@ bool run(const std::string& command) {
 // replacing and in place: the file afterwards is the old project or the new
 // one byte for byte, or, in place, a copy of the old one stands where the
 // error says; the error says "could not be put back" only when the file is
-// not the old one, and a save that replaces never goes in place.
+// not the old one, and a save that replaces never goes in place. A save in
+// place with no room for the new bytes leaves the file untouched: it looks
+// at the room before the first write.
 TEST_F(Saving, NearlyFullCopyOnWriteDisk) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a disk image";
     if (!run("command -v mkfs.btrfs")) GTEST_SKIP() << "no mkfs.btrfs (btrfs-progs)";
@@ -749,7 +838,7 @@ TEST_F(Saving, NearlyFullCopyOnWriteDisk) {
         for (int i = 0, count = std::atoi(n); i < count; ++i)
             rooms.push_back((4LL << 20) * i / (count - 1));
     }
-    int kept = 0, saved = 0, replaced = 0;
+    int kept = 0, saved = 0, replaced = 0, torn = 0, in_place_saves = 0;
     for (const bool in_place : {false, true}) {
         for (const int rows : {4000, 600}) {
             const auto lines = project(rows);
@@ -770,8 +859,20 @@ TEST_F(Saving, NearlyFullCopyOnWriteDisk) {
                 fs::remove(disk / "sala");
                 syncfs(at_disk);
                 ASSERT_TRUE(bytes(file) == old);
+                int writes_to_file = 0;
+                SetFileCallFaultForTesting([&](FileCall call, const std::string& f) {
+                    writes_to_file += call == FileCall::Write && f == file;
+                    return 0;
+                });
                 const std::string message = save(file, lines);
+                SetFileCallFaultForTesting(nullptr);
                 const std::string held = bytes(file);
+                in_place_saves += in_place;
+                if (in_place && room == 0) {
+                    // No room for the new bytes: the file is not touched at all.
+                    EXPECT_EQ(writes_to_file, 0) << message;
+                    EXPECT_TRUE(contains(message, std::strerror(ENOSPC))) << message;
+                }
                 if (message.empty()) {
                     ++saved;
                     replaced += !in_place;
@@ -785,6 +886,7 @@ TEST_F(Saving, NearlyFullCopyOnWriteDisk) {
                     EXPECT_TRUE(copies.empty());
                     continue;
                 }
+                ++torn;
                 EXPECT_TRUE(in_place) << "a replacing save touched the old file: " << message;
                 EXPECT_TRUE(contains(message, kLost)) << message;
                 ASSERT_EQ(copies.size(), 1u) << message;
@@ -799,6 +901,9 @@ TEST_F(Saving, NearlyFullCopyOnWriteDisk) {
     EXPECT_GT(kept, 0);
     EXPECT_GT(saved, 0);
     EXPECT_GT(replaced, 0);
+    std::printf("btrfs sweep: %d saves kept the old project, %d saved the new one, %d of %d in "
+                "place left a torn file\n",
+                kept, saved, torn, in_place_saves);
 }
 
 // ------------------------------------------------------------ who may use the file
@@ -932,6 +1037,227 @@ TEST_F(Saving, FolderThatLetsNoFileGo) {
     set_flags(work.string(), flags);
 }
 
+// Files that others put under a save's names in a folder they share, saved
+// over by the project's owner and by root, in a sticky folder and in one open
+// to all, replacing and in place: none is removed, changed or named as a copy
+// of the project, whoever made it, unless it is a save's own as a save makes
+// it (regular, of one name, the saver's or the project's owner's, private),
+// which the clean-up removes (an unfinished file) or "Abrir" names (a copy).
+TEST_F(Saving, PlantedNamesAreLeftAloneAndNeverNamed) {
+    if (!can_be_other_users(path("sonda"))) GTEST_SKIP() << "needs root over other users' ids";
+    constexpr uid_t kOwner = 12345, kPlanter = 23456;
+    struct Planted {
+        const char* name;
+        uid_t uid;
+        mode_t mode;
+        const char* linked_to; // a second name of a file of the same user, or null
+        bool own;              // a save's own: removed when unfinished, named when a copy
+    };
+    const Planted planted[] = {
+        {".p.txt.tessaron-aaaaaaaa.tmp", kPlanter, 0644, nullptr, false},
+        {".p.txt.tessaron-bbbbbbbb.tmp", kPlanter, 0600, nullptr, false},
+        {".p.txt.tessaron-cccccccc.tmp", kPlanter, 0600, "do-outro.txt", false},
+        {".p.txt.tessaron1.tmp", kPlanter, 0600, nullptr, false},
+        {".p.txt.tessaron-antes-dddddddd.txt", kPlanter, 0644, nullptr, false},
+        {".p.txt.tessaron-antes-eeeeeeee.txt", kPlanter, 0600, nullptr, false},
+        {".p.txt.tessaron-antes-ffffffff.txt", kPlanter, 0600, "do-outro.txt", false},
+        // The project's owner's, but not as a save makes its files.
+        {".p.txt.tessaron-gggggggg.tmp", kOwner, 0644, nullptr, false},
+        {".p.txt.tessaron-antes-hhhhhhhh.txt", kOwner, 0600, "do-dono.txt", false},
+        {".p.txt.tessaron-antes-iiiiiiii.txt", kOwner, 0640, nullptr, false},
+        // What stopped saves of the owner leave.
+        {".p.txt.tessaron-jjjjjjjj.tmp", kOwner, 0600, nullptr, true},
+        {".p.txt.tessaron2.tmp", kOwner, 0600, nullptr, true},
+        {".p.txt.tessaron-antes-kkkkkkkk.txt", kOwner, 0600, nullptr, true},
+    };
+    const std::string old = joined(project(300, "1"));
+    const auto lines = project(2000);
+    for (const mode_t folder_mode : {mode_t(01777), mode_t(0777)}) {
+        for (const uid_t saver : {kOwner, uid_t(0)}) {
+            for (const bool in_place : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << (folder_mode == 01777 ? "sticky folder" : "folder open to all")
+                             << ", saved by " << (saver == 0 ? "root" : "the owner")
+                             << (in_place ? ", in place" : ", replacing"));
+                const fs::path folder = dir / "comum";
+                fs::remove_all(folder);
+                fs::create_directory(folder);
+                ASSERT_EQ(chmod(folder.c_str(), folder_mode), 0);
+                const std::string file = (folder / "p.txt").string();
+                auto make = [&](const std::string& name, uid_t uid, mode_t mode,
+                                const std::string& content) {
+                    const std::string p = (folder / name).string();
+                    put(p, content);
+                    ASSERT_EQ(chown(p.c_str(), uid, uid), 0);
+                    ASSERT_EQ(chmod(p.c_str(), mode), 0);
+                };
+                make("p.txt", kOwner, 0644, old);
+                if (in_place) fs::create_hard_link(file, folder / "outro.txt");
+                make("do-outro.txt", kPlanter, 0600, "outro projeto\r\n");
+                make("do-dono.txt", kOwner, 0600, old);
+                std::map<std::string, std::pair<ino_t, std::string>> before;
+                std::vector<std::string> named;
+                for (const Planted& p : planted) {
+                    const fs::path at = folder / p.name;
+                    if (p.linked_to) {
+                        fs::create_hard_link(folder / p.linked_to, at);
+                    } else {
+                        make(p.name, p.uid, p.mode, p.own ? old : "outro projeto\r\n");
+                    }
+                    struct stat st {};
+                    ASSERT_EQ(lstat(at.c_str(), &st), 0);
+                    before[p.name] = {st.st_ino, bytes(at.string())};
+                    if (p.own && contains(p.name, "-antes-")) named.push_back(at.string());
+                }
+
+                // As the saver: the save, and the copies "Abrir" names.
+                auto as_saver = [&] {
+                    const bool saved = save(file, lines).empty();
+                    const bool right_copies = CopiesLeftBySaves(file) == named;
+                    return (saved ? 0 : 1) | (right_copies ? 0 : 2);
+                };
+                const int status = saver == 0 ? as_saver() : as_user(saver, saver, {}, as_saver);
+                ASSERT_NE(status, -1) << "could not take the user";
+                EXPECT_EQ(status & 1, 0) << "the save failed";
+                EXPECT_EQ(status & 2, 0) << "the copies named are not the owner's stopped save's";
+                EXPECT_TRUE(bytes(file) == joined(lines));
+                for (const Planted& p : planted) {
+                    const fs::path at = folder / p.name;
+                    struct stat st {};
+                    const bool there = lstat(at.c_str(), &st) == 0;
+                    if (p.own && !contains(p.name, "-antes-")) {
+                        EXPECT_FALSE(there) << p.name << ": a stopped save's file that stayed";
+                        continue;
+                    }
+                    ASSERT_TRUE(there) << p.name << " was removed";
+                    EXPECT_EQ(st.st_ino, before[p.name].first) << p.name;
+                    EXPECT_TRUE(bytes(at.string()) == before[p.name].second) << p.name;
+                }
+            }
+        }
+    }
+}
+
+// A user whom the old file's access list shuts out (user:nobody:---, the
+// mode open to all) tries to open the new file at every step of a save, as
+// it takes the old file's identity and after: never can. The new file ends
+// with the old one's mode, list and attributes.
+TEST_F(Saving, UserTheOldFileShutsOutNeverOpensTheNewOne) {
+    if (!can_be_other_users(path("sonda"))) GTEST_SKIP() << "needs root over other users' ids";
+    const std::string file = path("p.txt");
+    put(file, joined(project(300, "1")));
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    // An access list as the kernel takes it: the owner rw, nobody (65534)
+    // nothing, the group, the mask and the others r.
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    struct {
+        uint32_t version = 2;
+        Entry entries[5] = {{0x01, 6, uint32_t(-1)},
+                            {0x02, 0, 65534},
+                            {0x04, 4, uint32_t(-1)},
+                            {0x10, 4, uint32_t(-1)},
+                            {0x20, 4, uint32_t(-1)}};
+    } acl;
+    static_assert(sizeof acl == 4 + 5 * 8);
+    if (setxattr(file.c_str(), "system.posix_acl_access", &acl, sizeof acl, 0) != 0)
+        GTEST_SKIP() << "no access lists on this file system";
+    ASSERT_EQ(setxattr(file.c_str(), "user.projeto", "ponte", 5, 0), 0);
+    auto nobody_opens = [&](const std::string& p) {
+        return as_user(65534, 65534, {}, [&] {
+                   const int fd = open(p.c_str(), O_RDONLY);
+                   if (fd >= 0) close(fd);
+                   return fd >= 0 ? 1 : 0;
+               }) == 1;
+    };
+    ASSERT_FALSE(nobody_opens(file)) << "the list does not shut nobody out";
+    ASSERT_TRUE(nobody_opens(path("."))) << "nobody cannot reach the folder";
+
+    int steps = 0, opened = 0;
+    SetFileCallFaultForTesting([&](FileCall, const std::string&) {
+        for (const std::string& n : names()) {
+            if (!contains(n, ".tessaron-")) continue;
+            ++steps;
+            if (nobody_opens(path(n))) ++opened;
+        }
+        return 0;
+    });
+    EXPECT_EQ(save(file, project(2000)), "");
+    SetFileCallFaultForTesting(nullptr);
+    EXPECT_GE(steps, 5) << "the steps of the new file were not seen";
+    EXPECT_EQ(opened, 0) << "of " << steps << " steps";
+    EXPECT_TRUE(bytes(file) == joined(project(2000)));
+    EXPECT_FALSE(nobody_opens(file));
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    std::string list(256, '\0');
+    const ssize_t n = getxattr(file.c_str(), "system.posix_acl_access", list.data(), list.size());
+    ASSERT_GT(n, 0);
+    list.resize(size_t(n));
+    EXPECT_EQ(list, std::string(reinterpret_cast<const char*>(&acl), sizeof acl));
+    char value[16] = {};
+    EXPECT_EQ(getxattr(file.c_str(), "user.projeto", value, sizeof value), 5);
+    EXPECT_EQ(names(), std::vector<std::string>{"p.txt"});
+}
+
+// A cache folder that cannot take the copy of a save in place whose own
+// folder takes none: the error names the cache folder and what is wrong
+// with it, and the file is left as it was.
+TEST_F(Saving, CacheFolderThatCannotBeUsedIsNamed) {
+    const std::string file = path("p.txt");
+    const std::string tessaron = cache + "/tessaron";
+    struct Case {
+        const char* what;
+        std::function<bool()> make; // false: not on this machine
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a link to a folder of the user's",
+         [&] {
+             fs::create_directories(cache + "/outra");
+             fs::create_directory_symlink(cache + "/outra", tessaron);
+             return true;
+         },
+         "is a symbolic link"},
+        {"a file",
+         [&] {
+             fs::create_directories(cache);
+             put(tessaron, "");
+             return true;
+         },
+         "is not a folder"},
+        {"another user's folder",
+         [&] {
+             fs::create_directories(tessaron);
+             return can_be_other_users(path("sonda")) && chown(tessaron.c_str(), 12345, 12345) == 0;
+         },
+         "belongs to another user"},
+    };
+    const std::string old = joined(project(300, "1"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        fs::remove_all(cache);
+        if (!c.make()) continue;
+        put(file, old);
+        fs::create_hard_link(file, path("outro.txt"));
+        // The file's own folder takes no copy.
+        SetFileCallFaultForTesting([&](FileCall call, const std::string& f) {
+            return call == FileCall::Open && contains(f, ".tessaron-") ? EACCES : 0;
+        });
+        const std::string message = save(file, project(2000));
+        SetFileCallFaultForTesting(nullptr);
+        EXPECT_TRUE(contains(message, "the cache folder \"" + tessaron + "\" " + c.reason))
+            << message;
+        EXPECT_TRUE(contains(message, kKept)) << message;
+        EXPECT_TRUE(bytes(file) == old);
+        EXPECT_EQ(names(), (std::vector<std::string>{"outro.txt", "p.txt"}));
+    }
+}
+
 // ------------------------------------------------------------ names and kinds of file
 
 // A folder that takes the new file but refuses the rename (a file mounted on
@@ -1003,9 +1329,12 @@ TEST_F(Saving, NamesTheFolderTakes) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_EQ(names().size(), 2u) << "the stopped save's file";
-        // And what an earlier version named its file.
-        if (name.size() < 200) put(path("." + name + ".tessaron.tmp"), "velho");
-        if (name.size() < 200) put(path("." + name + ".tessaron3.tmp"), "velho");
+        // And what an earlier version named its file, private as a save makes it.
+        for (const char* mark : {".tessaron.tmp", ".tessaron3.tmp"}) {
+            if (name.size() >= 200) continue;
+            put(path("." + name + mark), "velho");
+            ASSERT_EQ(chmod(path("." + name + mark).c_str(), 0600), 0);
+        }
         EXPECT_EQ(save(path(name), project(5)), "");
         EXPECT_EQ(names(), std::vector<std::string>{name});
         fs::remove(path(name));
