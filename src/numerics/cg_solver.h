@@ -39,13 +39,14 @@ struct SolveLog {
 // still at the start value stands at 1; a 10 m plate of h 0.001 on 20 x 20
 // elements, whose step test ends with moments of the wrong sign, at 4.8
 // (4-node) and 16 (8-node), and plates of h 0.002 to 0.005 that are a few
-// per cent off at 1.2 to 13. Plates solved to three digits or better stay
+// per cent off at 0.87 to 13. Plates solved to three digits or better stay
 // below it: 0.02 for the fixtures, 0.08 to 0.25 for the benchmark decks of
 // 7,701 to 40,401 nodes and 0.38 to 0.50 for those of 68,101 and 90,601.
 // The residual of a solved deck grows with its mesh at a fixed tolerance, so
 // a deck far larger still goes on past its step test to the target. At the
-// target, the thin plates above are solved to a tenth of a per cent.
-inline constexpr double solved_residual_bound = 0.9;
+// target, the thin plates above on 20 x 20 elements and finer are solved to
+// a tenth of a per cent in deflection and moment.
+inline constexpr double solved_residual_bound = 0.7;
 inline constexpr double resumed_residual_target = 0.1;
 
 // The solver report's lines (the time of day of the start and end lines is

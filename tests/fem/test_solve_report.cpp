@@ -122,7 +122,7 @@ TEST(Residual, AboveTheBoundIsNoSolution) {
                       "O sistema de equações não foi resolvido: o resíduo relativo |Y - K X| / |Y| "
                       "é " +
                           FormatFloat("0.000E+00", residual) +
-                          ", acima de 0.9. A placa pode não estar presa o bastante para não se "
+                          ", acima de 0.7. A placa pode não estar presa o bastante para não se "
                           "mover como corpo rígido, ou ser fina demais para esta malha");
         }
     }

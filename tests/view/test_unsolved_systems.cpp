@@ -149,26 +149,29 @@ TEST_F(UnsolvedSystems, SlabOnOneColumnIsSolved) {
 
 // A simply supported 10 m square of h 0.001 (L/h = 10,000) under a uniform
 // load: at the default tolerance the step test used to end the solve with a
-// fifth of the deflection and a moment of the wrong sign (w 2,318, Mx -1.56
-// on the 4-node mesh). The solve goes on past it, says so in its report, and
+// sixth of the deflection and a moment of the wrong sign (w 2,318, Mx -1.56
+// on the 4-node mesh of 20 x 20; the 8-node mesh of 10 x 10 at h 0.002 was
+// a few per cent off). The solve goes on past it, says so in its report, and
 // gives what a tolerance of 1E-12 gives; the 4-node mesh meets the closed
 // form of the thin plate, w = 0.00406 q a^4 / D and Mx = 0.0479 q a^2
 // (Timoshenko and Woinowsky-Krieger, table 8).
 TEST_F(UnsolvedSystems, ThinPlateIsSolvedAtTheDefaultTolerance) {
-    const double h = 0.001;
-    const double D = 30000000 * h * h * h / (12 * (1 - 0.3 * 0.3));
     struct Case {
         bool quadratic;
         int div;
+        double h;
     };
-    for (const Case c : {Case{false, 20}, Case{true, 10}}) {
+    // The 8-node mesh is one that still bends at its thickness: 10 x 10 at
+    // h 0.001 locks to a third of the deflection whatever the tolerance.
+    for (const Case c : {Case{false, 20, 0.001}, Case{true, 10, 0.002}}) {
+        const double D = 30000000 * c.h * c.h * c.h / (12 * (1 - 0.3 * 0.3));
         SCOPED_TRACE(c.quadratic ? "8-node" : "4-node");
         Form2->btLimpar->Click();
         Form4->btLimpar->Click();
         ClearSupports();
         Form6->btLimparDistribuida->Click();
         SetTolerance("1E-06");
-        Square(c.quadratic, c.div, h);
+        Square(c.quadratic, c.div, c.h);
         HardSimpleSupport();
         Form1->btCalcularPlaca->Click();
         ASSERT_TRUE(Headless().boxes.empty()) << Headless().Describe();
