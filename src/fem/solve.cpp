@@ -50,9 +50,7 @@ double solve_residual(const PlateModel& m, const TVetorE& X, const TVetorE& Y) {
     const std::size_t unknowns = 3 * static_cast<std::size_t>(std::max(m.NNOS, 0));
     const std::size_t entries = static_cast<std::size_t>(std::max(m.NNULL, 0));
     assert(X.size() >= unknowns && Y.size() >= unknowns);
-    const double residual =
-        relative_residual(m.KTL, m.KTC, m.KTV, X.data(), Y.data(), unknowns, entries);
-    return residual;
+    return relative_residual(m.KTL, m.KTC, m.KTV, X.data(), Y.data(), unknowns, entries);
 }
 
 void check_residual(double residual) {
