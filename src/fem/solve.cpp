@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -22,45 +23,67 @@ void EventPacer::tick() {
     last_ = std::chrono::steady_clock::now();
 }
 
-std::string solve_reported(TVetorE& X, const CoordIndices& MAL, const CoordIndices& MAC,
-                           const CoordValues& MAV, const TVetorE& Y, int32_t LIN, int32_t LINS,
-                           double PRECISAO, EventPacer* events) {
+SolveLog solve_reported(TVetorE& X, const CoordIndices& MAL, const CoordIndices& MAC,
+                        const CoordValues& MAV, const TVetorE& Y, int32_t LIN, int32_t LINS,
+                        double PRECISAO, EventPacer* events,
+                        const std::function<void(const std::string&)>& notice) {
     // The file lives as long as this call: an error that ends the solve closes it.
     TextFile report;
     report.AssignFile(SOLVER_REPORT_FILE);
     report.Rewrite();
-    std::string capped = SOLVEGRADCONJ(X, MAL, MAC, MAV, Y, LIN, LINS, PRECISAO,
-                                       [&report, events](const std::string& line) {
-                                           report.WriteLn(line);
-                                           if (events) events->tick();
-                                       });
+    SolveLog log = SOLVEGRADCONJ(
+        X, MAL, MAC, MAV, Y, LIN, LINS, PRECISAO,
+        [&report, events](const std::string& line) {
+            report.WriteLn(line);
+            if (events) events->tick();
+        },
+        notice);
     report.CloseFile();
-    return capped;
+    return log;
 }
 
-std::string solve_plate(TVetorE& RES, const PlateModel& m, EventPacer* events) {
+SolveLog solve_plate(TVetorE& RES, const PlateModel& m, EventPacer* events,
+                     const std::function<void(const std::string&)>& notice) {
     const int32_t unknowns = 3 * m.NNOS;
     TVetorE().swap(RES);
     RES.resize(static_cast<std::size_t>(unknowns));
     ZERAVETORE(RES, unknowns);
-    return solve_reported(RES, m.KTL, m.KTC, m.KTV, m.PZ, unknowns, m.NNULL, m.PRECISAO, events);
+    return solve_reported(RES, m.KTL, m.KTC, m.KTV, m.PZ, unknowns, m.NNULL, m.PRECISAO, events,
+                          notice);
 }
 
-double solve_residual(const PlateModel& m, const TVetorE& X, const TVetorE& Y) {
-    const std::size_t unknowns = 3 * static_cast<std::size_t>(std::max(m.NNOS, 0));
-    const std::size_t entries = static_cast<std::size_t>(std::max(m.NNULL, 0));
-    assert(X.size() >= unknowns && Y.size() >= unknowns);
-    return relative_residual(m.KTL, m.KTC, m.KTV, X.data(), Y.data(), unknowns, entries);
+namespace {
+
+// L / h of the plate: the larger side of the box around its nodes over its
+// thinnest slab; 0 where there is none.
+double slenderness(const PlateModel& m) {
+    double h = 0;
+    for (const double t : m.H)
+        if (t > 0 && (h == 0 || t < h)) h = t;
+    if (h == 0 || m.NOS.empty()) return 0;
+    double x0 = m.NOS[0][0], x1 = x0, y0 = m.NOS[0][1], y1 = y0;
+    for (const TVetorE& p : m.NOS) {
+        x0 = std::min(x0, p[0]);
+        x1 = std::max(x1, p[0]);
+        y0 = std::min(y0, p[1]);
+        y1 = std::max(y1, p[1]);
+    }
+    return std::max(x1 - x0, y1 - y0) / h;
 }
 
-void check_residual(double residual) {
-    if (residual <= solved_residual_bound) return;
-    throw EMathError("O sistema de equações não foi resolvido: o resíduo relativo |Y - K X| / |Y| "
-                     "é " +
-                     FormatFloat("0.000E+00", residual) + ", acima de " +
-                     FloatToStr(solved_residual_bound) +
-                     ". A placa pode não estar presa o bastante para não se mover como corpo "
-                     "rígido, ou ser fina demais para esta malha");
+} // namespace
+
+void check_solved(const PlateModel& m, const SolveLog& log) {
+    if (log.verdict == SolveVerdict::solved) return;
+    std::string text = solve_failed_lead + IntToStr(static_cast<long long>(log.iterations)) +
+                       " iterações a precisão de que os resultados precisam";
+    const double slender = slenderness(m);
+    if (slender > 0 && slender < 1e15)
+        text +=
+            " (placa de h/L = 1/" + IntToStr(static_cast<long long>(std::llround(slender))) + ")";
+    text += ". Experimente elementos de 4 nós, uma malha de outro tamanho ou uma placa mais "
+            "espessa";
+    throw EMathError(text);
 }
 
 void check_plate_held(const PlateModel& m, const std::vector<char>& restrained, int n) {

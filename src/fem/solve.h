@@ -35,17 +35,20 @@ class EventPacer {
 
 // SOLVEGRADCONJ with its report lines written to SOLVER_REPORT_FILE. The file is
 // created before anything else: when it cannot be, EInOutError is raised and X is
-// untouched. Returns the report's iteration-cap line when the cap ended the solve,
-// else an empty text (the caller shows it among its run's lines). `events` is
-// ticked after every report line; what its pass does must leave the list alone.
-std::string solve_reported(TVetorE& X, const CoordIndices& MAL, const CoordIndices& MAC,
-                           const CoordValues& MAV, const TVetorE& Y, int32_t LIN, int32_t LINS,
-                           double PRECISAO, EventPacer* events = nullptr);
+// untouched. Returns what the solve went through (check_solved tells whether X
+// is a result). `events` is ticked after every report line; what its pass does
+// must leave the list alone. `notice` gets the line that says the solve goes on
+// past its step test, when it does, as it happens.
+SolveLog solve_reported(TVetorE& X, const CoordIndices& MAL, const CoordIndices& MAC,
+                        const CoordValues& MAV, const TVetorE& Y, int32_t LIN, int32_t LINS,
+                        double PRECISAO, EventPacer* events = nullptr,
+                        const std::function<void(const std::string&)>& notice = {});
 
 // RES := the solution of K RES = PZ for the model's list, its 3 NNOS unknowns and
 // its tolerance PRECISAO, with the report file. RES is sized and zeroed here.
 // Returns what solve_reported returns.
-std::string solve_plate(TVetorE& RES, const PlateModel& m, EventPacer* events = nullptr);
+SolveLog solve_plate(TVetorE& RES, const PlateModel& m, EventPacer* events = nullptr,
+                     const std::function<void(const std::string&)>& notice = {});
 
 // The index of the first of the first `count` entries of `values` that is no
 // finite number (an infinity or NaN), or `count` when all of them are finite.
@@ -58,17 +61,14 @@ template <class Values> std::size_t first_not_finite(const Values& values) {
     return first_not_finite(values, values.size());
 }
 
-// The relative residual of X for the model's system with right-hand side Y
-// (its supports imposed), |Y - K X| / |Y| (relative_residual).
-double solve_residual(const PlateModel& m, const TVetorE& X, const TVetorE& Y);
-
-// Raises EMathError when a solve's relative residual is above
-// solved_residual_bound (numerics/cg_solver.h) or is not a number: its X
-// solves no system. The solver goes on past its step test until the residual
-// is well within the bound, so only a solve that the iteration cap ended gets
-// here: a system with no solution, or one too badly conditioned for the
-// arithmetic. The text gives the residual and the likely causes.
-void check_residual(double residual);
+// Raises EMathError unless the solve's stopping rule found its X solved: a
+// solve that the iteration cap ended short of the accuracy its results need
+// shows nothing. The text gives the iterations, the thinness of the plate and
+// what a user can try. A solve that broke down leaves values that are not
+// finite, which check_finite_solution, called first, names.
+void check_solved(const PlateModel& m, const SolveLog& log);
+// How its text begins, followed by the iterations.
+inline constexpr const char* solve_failed_lead = "O sistema de equações não atingiu em ";
 
 // Raises EMathError when the restrained unknowns leave a part of the plate
 // free to move as a rigid body (node_of_part_free_to_move), or when a load

@@ -26,8 +26,9 @@ double run_bytes(int32_t NELEM, int32_t NNOS, int n) {
     // KTL and KTC take 4 bytes per entry, KTV 8; per element E, NI and the
     // material's first rows, and the solver's index of the list (under 8
     // bytes a node of an element); per unknown PZ, RES, the solver's copy of
-    // the load and its five work vectors, and the support flag.
-    return elements * 9 * n * n * 16 + elements * (20 + 8.0 * n) + unknowns * (8 * 8 + 1);
+    // the load, its five work vectors and the copy of an iterate its stopping
+    // rule keeps, and the support flag.
+    return elements * 9 * n * n * 16 + elements * (20 + 8.0 * n) + unknowns * (9 * 8 + 1);
 }
 
 void release_stiffness_list(PlateModel& m) {

@@ -44,7 +44,8 @@ std::string influence_file_line(int32_t n, const TMatriz& rows, int32_t count) {
 }
 
 AdjointSolves solve_adjoint_rows(InfluenceSurface& s, PlateModel& m, TVetorE& RES,
-                                 const std::vector<char>& restrained, EventPacer* events) {
+                                 const std::vector<char>& restrained, EventPacer* events,
+                                 const std::function<void(const std::string&)>& notice) {
     const int32_t unknowns = 3 * (m.NNOS > 0 ? m.NNOS : 0);
     const std::size_t dofs = static_cast<std::size_t>(unknowns);
     const std::size_t rows = static_cast<std::size_t>(s.NRESADJOINT > 0 ? s.NRESADJOINT : 0);
@@ -60,8 +61,8 @@ AdjointSolves solve_adjoint_rows(InfluenceSurface& s, PlateModel& m, TVetorE& RE
     report.Rewrite();
     const std::string start = solver_start_line();
 
-    // The rows in use with their supports imposed. They stay beside the
-    // solutions until each solution's residual is known.
+    // The rows in use with their supports imposed, read by the solve to its
+    // end (its stopping rule may ask for a true residual).
     TMatriz loads(rows);
     for (std::size_t W = 0; W < rows; ++W) {
         TVetorE& row = s.PZADJOINT[W];
@@ -76,11 +77,18 @@ AdjointSolves solve_adjoint_rows(InfluenceSurface& s, PlateModel& m, TVetorE& RE
 
     TMatriz solved;
     std::vector<SolveLog> logs;
+    bool told = false;
     try {
-        solve_rows(solved, m.KTL, m.KTC, m.KTV, loads, unknowns, m.NNULL, m.PRECISAO, logs,
-                   [events] {
-                       if (events) events->tick();
-                   });
+        solve_rows(
+            solved, m.KTL, m.KTC, m.KTV, loads, unknowns, m.NNULL, m.PRECISAO, logs,
+            [events] {
+                if (events) events->tick();
+            },
+            [&](std::size_t, double estimate, double change) {
+                if (told) return;
+                told = true;
+                if (notice) notice(solver_going_on_line(estimate, change));
+            });
     } catch (...) {
         for (std::size_t W = 0; W < rows; ++W)
             s.PZADJOINT[W].swap(loads[W]);
@@ -88,7 +96,6 @@ AdjointSolves solve_adjoint_rows(InfluenceSurface& s, PlateModel& m, TVetorE& RE
     }
     AdjointSolves out;
     for (std::size_t W = 0; W < rows; ++W) {
-        out.residual.push_back(solve_residual(m, solved[W], loads[W]));
         TVetorE().swap(loads[W]);
         s.PZADJOINT[W].swap(solved[W]);
     }
@@ -99,13 +106,14 @@ AdjointSolves solve_adjoint_rows(InfluenceSurface& s, PlateModel& m, TVetorE& RE
     const SolveLog& last = logs.back();
     report.WriteLn(start);
     for (std::size_t J = 0; J < last.erro.size(); ++J) {
-        if (static_cast<int64_t>(J) == last.resumed_at)
-            report.WriteLn(solver_resume_line(last.resumed_residual));
+        if (static_cast<int64_t>(J) == last.went_on_at)
+            report.WriteLn(solver_going_on_line(last.went_on_estimate, last.went_on_change));
         report.WriteLn(solver_iteration_line(static_cast<int64_t>(J) + 1, last.erro[J]));
     }
     if (last.capped) report.WriteLn(solver_cap_line(last.cap));
     report.WriteLn(solver_end_line());
     report.CloseFile();
+    out.logs = std::move(logs);
     return out;
 }
 

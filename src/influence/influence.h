@@ -91,16 +91,19 @@ void fill_adjoint_rows(InfluenceSurface& s, const PlateModel& m, int n, int32_t 
 // as its own solve would. The solver report file ends holding the last row's
 // solve, as if each had written it in turn. The list must already have the
 // supports imposed. Each row is replaced by its solution; RES holds the last
-// and PZ the last row's load. `events` is ticked after every iteration.
+// and PZ the last row's load. `events` is ticked after every iteration;
+// `notice` gets the line that says a solve goes on past its step test, once,
+// when the first row does.
 struct AdjointSolves {
     // The solver's iteration-cap line of every solve that the cap ended, in
     // row order, for the run's report.
     std::vector<std::string> capped;
-    // The relative residual of each row's solution (solve_residual), in row order.
-    std::vector<double> residual;
+    // What each row's solve went through, in row order (check_solved).
+    std::vector<SolveLog> logs;
 };
 AdjointSolves solve_adjoint_rows(InfluenceSurface& s, PlateModel& m, TVetorE& RES,
-                                 const std::vector<char>& restrained, EventPacer* events = nullptr);
+                                 const std::vector<char>& restrained, EventPacer* events = nullptr,
+                                 const std::function<void(const std::string&)>& notice = {});
 
 // Raises EMathError when a load row in use, before the supports, holds a value
 // that is not finite: the element's force at node N cannot be computed there

@@ -143,6 +143,10 @@ void TForm4::read_materials(int32_t elements, TVetorE& E, TVetorE& NI) const {
     int bad_row = 0;
     const std::vector<int> first_row = winning_rows(elements, bad_row);
 
+    // Cancel on a missing material's box asks about no further element of
+    // this run: a slab without materials would otherwise ask once for each
+    // of its thousands of elements. The run goes on as after OK.
+    bool asking = true;
     for (int32_t I = 0; I < elements; ++I) {
         const int row = first_row[I];
         if (row != 0) {
@@ -150,9 +154,9 @@ void TForm4::read_materials(int32_t elements, TVetorE& E, TVetorE& NI) const {
             NI[I] = StrToFloat(GridMateriais->Cells(2, row));
         } else if (bad_row != 0) {
             StrToInt(GridMateriais->Cells(0, bad_row)); // the conversion error that the scan meets
-        } else {
-            MessageDlg("Náo foi definido o material do elemento " + IntToStr(I) + " !!!", mtWarning,
-                       mbOK | mbCancel, 0);
+        } else if (asking) {
+            asking = MessageDlg("Náo foi definido o material do elemento " + IntToStr(I) + " !!!",
+                                mtWarning, mbOK | mbCancel, 0) != mrCancel;
         }
     }
 }

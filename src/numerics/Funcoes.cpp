@@ -182,26 +182,27 @@ void MULTVS(TVetorE& Y, CoordIndices MAL, CoordIndices MAC, CoordValues MAV, TVe
                             count_of(LINS));
 }
 
-std::string SOLVEGRADCONJ(TVetorE& X, const CoordIndices& MAL, const CoordIndices& MAC,
-                          const CoordValues& MAV, TVetorE Y, int32_t LIN, int32_t LINS,
-                          double PRECISAO, const SolverReport& report) {
+SolveLog SOLVEGRADCONJ(TVetorE& X, const CoordIndices& MAL, const CoordIndices& MAC,
+                       const CoordValues& MAV, TVetorE Y, int32_t LIN, int32_t LINS,
+                       double PRECISAO, const SolverReport& report, const SolverReport& notice) {
     report(solver_start_line());
 
     const size_t n = count_of(LIN);
     const size_t m = count_of(LINS);
     fit(Y, LIN);
     assert(X.size() >= n);
-    const SolveLog log = conjugate_gradients(
-        X.data(), MAL, MAC, MAV, Y.data(), n, m, PRECISAO,
-        [&](int64_t J, double ERRO) { report(solver_iteration_line(J, ERRO)); },
-        [&](double residual) { report(solver_resume_line(residual)); });
-    std::string capped;
-    if (log.capped) {
-        capped = solver_cap_line(log.cap);
-        report(capped);
-    }
+    SolveHooks hooks;
+    hooks.iteration = [&](int64_t J, double ERRO) { report(solver_iteration_line(J, ERRO)); };
+    hooks.going_on = [&](double estimate, double change) {
+        const std::string line = solver_going_on_line(estimate, change);
+        report(line);
+        if (notice) notice(line);
+    };
+    const SolveLog log =
+        conjugate_gradients(X.data(), MAL, MAC, MAV, Y.data(), n, m, PRECISAO, hooks);
+    if (log.capped) report(solver_cap_line(log.cap));
     report(solver_end_line());
-    return capped;
+    return log;
 }
 
 // ------------------------------------------------------------------ others

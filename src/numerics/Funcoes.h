@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "numerics/solve_control.h"
+
 using TVetorE = std::vector<double>;
 using TVetorI = std::vector<int32_t>;
 using TMatriz = std::vector<std::vector<double>>;
@@ -117,29 +119,29 @@ using SolverReport = std::function<void(const std::string& line)>;
 
 // Solves K * X = Y by conjugate gradients with a diagonal preconditioner,
 // from the start vector X[i] = 1e-20, until the relative step
-// |ALFA * DK| / |X| is no longer above PRECISAO; where that holds with the
-// true residual |Y - K X| / |Y| above solved_residual_bound (a thin plate, or
-// a tolerance of 1 or more with the start vector unchanged), the solve says so
-// in a report line and goes on until the residual is small
-// (numerics/cg_solver.h). Each preconditioner entry is the last non-zero diagonal
-// entry of the list for that unknown (1 when there is none). The iteration
-// count is capped at max(10 * LIN, 1000), with a report line saying so; a
-// residual that vanishes (exactly, or below the smallest normal double) ends
-// the solve with the current X instead of running into 0/0. The report lines
-// go to `report`: the start time, one line per iteration with its relative
-// step, the residual where the solve goes on past its step test, the cap when
-// reached, the end time. Returns the cap's line when the
-// cap ended the solve, else an empty text: a solve stopped short of the
-// tolerance must not look converged where the caller reports its run.
+// |ALFA * DK| / |X| is no longer above PRECISAO and the stopping rule of
+// numerics/solve_control.h finds the iterate solved; where it does not (a
+// thin plate, or a tolerance of 1 or more with the start vector unchanged),
+// the solve says so in a report line, and to `notice`, and goes on. Each
+// preconditioner entry is the last non-zero diagonal entry of the list for
+// that unknown (1 when there is none). The iteration count is capped at
+// max(10 * LIN, 1000), with a report line saying so; a residual that vanishes
+// (exactly, or below the smallest normal double) ends the solve with the
+// current X instead of running into 0/0. The report lines go to `report`: the
+// start time, one line per iteration of the result with its relative step,
+// the line where the solve goes on past its step test, the cap when reached,
+// the end time. Returns what the solve went through: its verdict says
+// whether X is a solution to show.
 //
 // The list is taken by reference: the solve never writes it and copying
 // millions of entries buys nothing; Y is a private copy, so X may be Y. The
 // products run on threads, each row summed in the order of MULTVS; the sums
 // of the vector passes run in index order on one thread, so X and the
 // report do not depend on the number of threads.
-std::string SOLVEGRADCONJ(TVetorE& X, const CoordIndices& MAL, const CoordIndices& MAC,
-                          const CoordValues& MAV, TVetorE Y, int32_t LIN, int32_t LINS,
-                          double PRECISAO, const SolverReport& report);
+SolveLog SOLVEGRADCONJ(TVetorE& X, const CoordIndices& MAL, const CoordIndices& MAC,
+                       const CoordValues& MAV, TVetorE Y, int32_t LIN, int32_t LINS,
+                       double PRECISAO, const SolverReport& report,
+                       const SolverReport& notice = {});
 
 // ------------------------------------------------------------------ others
 

@@ -47,9 +47,10 @@ void preconditioner(double* MMV, const int32_t* mal, const int32_t* mac, const d
         if (mal[j] == mac[j] && mav[j] != 0) MMV[mac[j]] = mav[j];
 }
 
-// One right-hand side: its iterate, its work vectors and its scalars. The
-// preconditioned residual ZK = RK / MMV is not kept: each pass that needs it
-// divides again, which gives the same bits and streams one vector less.
+// One right-hand side: its iterate, its work vectors, its scalars and its
+// stopping rule. The preconditioned residual ZK = RK / MMV is not kept: each
+// pass that needs it divides again, which gives the same bits and streams one
+// vector less.
 struct Row {
     double* x = nullptr;
     double* RK = nullptr;   // residual
@@ -58,16 +59,12 @@ struct Row {
     const double* y = nullptr;
     double rz = 0.0; // RK . ZK, the next iteration's AUX2
     double ERRO = 1.0;
+    double alfa_aux2 = 0.0; // ALFA AUX2 of the last iteration
     int64_t J = 0;
     bool done = false;
-    double y2 = 0.0; // |y|^2
-    double rr = 0.0; // |RK|^2, the residual as the iteration carries it
-    // Set once the step test has held with the true residual above
-    // solved_residual_bound: from then on the residual alone ends the row.
-    bool resumed = false;
-    double next_check = 0.0; // rr at or below which the true residual is taken again
-    int64_t resumed_at = -1;
-    double resumed_residual = 0.0;
+    double load2 = 0.0;       // y . D^-1 y
+    std::vector<double> kept; // the iterate kept while the rule looks ahead
+    SolveControl control{0.0, 0, 0.0};
 };
 
 // A residual that has vanished, exactly or below the smallest normal double:
@@ -79,69 +76,90 @@ bool vanished(const Row& r, const double* MMV, std::size_t n) {
     return std::fabs(r.rz) < std::numeric_limits<double>::min() && residual_vanished(r.RK, MMV, n);
 }
 
-// |y - K x| / |y| from K x, summed in index order (|K x| alone where y is 0).
-double residual_ratio(const double* y, const double* k_x, std::size_t n) {
-    double r2 = 0.0, y2 = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double r = y[i] - k_x[i];
-        r2 += r * r;
-        y2 += y[i] * y[i];
-    }
-    // No load: any x that K takes to 0 solves the system; the start value
-    // 1e-20 leaves a residual far below every bound.
-    if (y2 == 0) return std::sqrt(r2);
-    return std::sqrt(r2) / std::sqrt(y2);
-}
-
-// RK := y - K x0, with K x0 given (it may be RK itself); DK, rz.
+// RK := y - K x0, with K x0 given (it may be RK itself); DK, rz, y . D^-1 y.
 void start(Row& r, const double* y, const double* k_x0, const double* MMV, std::size_t n) {
-    double rz = 0.0, rr = 0.0, y2 = 0.0;
+    double rz = 0.0, load2 = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         r.RK[i] = y[i] - k_x0[i];
         const double z = r.RK[i] / MMV[i];
         r.DK[i] = z;
         rz += r.RK[i] * z;
-        rr += r.RK[i] * r.RK[i];
-        y2 += y[i] * y[i];
+        load2 += y[i] * (y[i] / MMV[i]);
     }
     r.y = y;
     r.rz = rz;
-    r.rr = rr;
-    r.y2 = y2;
+    r.load2 = load2;
 }
 
-// Whether the row runs another iteration. `residual` gives the row's true
-// relative residual |y - K x| / |y| (one list product).
-//
-// The step test alone is blind to a solve that crawls: on a thin plate each
-// step is small long before the system is solved. So where the step test
-// holds, the true residual is looked at; above solved_residual_bound the row
-// goes on, now until its residual is down to resumed_residual_target, taken
-// again each time the carried residual has fallen to that level or by a
-// quarter since. A row whose step test holds with the residual within the
-// bound ends exactly where it always did.
-template <class Residual>
-bool goes_on(Row& r, const double* MMV, double PRECISAO, int64_t cap, std::size_t n,
-             const Residual& residual) {
-    if (r.J >= cap) return false;
-    if (r.resumed) {
-        if (r.rr > r.next_check) return !vanished(r, MMV, n);
-        if (!(residual() > resumed_residual_target)) return false;
-        r.next_check = r.rr / 4;
-        return !vanished(r, MMV, n);
+// What the stopping rule asks of a row: each product runs on the solve's
+// team into one scratch vector, and its sum in index order, so the answers
+// do not depend on the number of threads.
+class RowProbe final : public SolveProbe {
+  public:
+    RowProbe(Row& r, const ListProduct& product, ThreadTeam& team, double* k_x, const double* MMV,
+             std::size_t n)
+        : r_(r), product_(product), team_(team), k_x_(k_x), MMV_(MMV), n_(n) {}
+    double energy() override {
+        product_.apply(k_x_, r_.x, &team_);
+        double e = 0.0;
+        for (std::size_t i = 0; i < n_; ++i)
+            e += r_.x[i] * k_x_[i];
+        return e;
     }
-    if (r.ERRO > PRECISAO) return !vanished(r, MMV, n);
-    // A NaN step ends the row as it always did; its X is no result and the
-    // caller says so.
-    if (std::isnan(r.ERRO)) return false;
-    const double rho = residual();
-    if (!(rho > solved_residual_bound)) return false;
-    r.resumed = true;
-    r.resumed_at = r.J;
-    r.resumed_residual = rho;
-    const double target = resumed_residual_target;
-    r.next_check = r.y2 > 0 ? target * target * r.y2 : 0.0;
-    return !vanished(r, MMV, n);
+    double weighted_residual2() override {
+        product_.apply(k_x_, r_.x, &team_);
+        double w = 0.0;
+        for (std::size_t i = 0; i < n_; ++i) {
+            const double res = r_.y[i] - k_x_[i];
+            w += res * (res / MMV_[i]);
+        }
+        return w;
+    }
+    void keep() override { r_.kept.assign(r_.x, r_.x + n_); }
+    void restore() override {
+        std::copy(r_.kept.begin(), r_.kept.end(), r_.x);
+        drop();
+    }
+    void drop() override { std::vector<double>().swap(r_.kept); }
+    double field_change() override {
+        double d = 0.0, size = 0.0;
+        for (std::size_t i = 0; i < n_ && i < r_.kept.size(); i += watched_stride) {
+            d = std::max(d, std::fabs(r_.x[i] - r_.kept[i]));
+            size = std::max(size, std::fabs(r_.x[i]));
+        }
+        return size > 0 ? d / size : 0.0;
+    }
+
+  private:
+    Row& r_;
+    const ListProduct& product_;
+    ThreadTeam& team_;
+    double* k_x_;
+    const double* MMV_;
+    std::size_t n_;
+};
+
+// Whether the row runs another iteration, by its stopping rule.
+bool goes_on(Row& r, RowProbe& probe, const double* MMV, std::size_t n) {
+    const SolveVerdict v =
+        r.control.check(r.J, r.ERRO, r.alfa_aux2, r.rz, vanished(r, MMV, n), probe);
+    return v == SolveVerdict::going_on;
+}
+
+// What a row's log holds at its end.
+void finish(SolveLog& log, const Row& r, int64_t cap) {
+    const SolveControl& c = r.control;
+    log.cap = cap;
+    log.iterations = c.iterations();
+    log.capped = c.reached_cap();
+    log.verdict = c.verdict();
+    log.measure = c.measure();
+    log.went_on_at = c.went_on_at();
+    log.went_on_estimate = c.went_on_estimate();
+    log.went_on_change = c.went_on_change();
+    // The steps looked ahead from a kept iterate are no part of its solve.
+    if (log.erro.size() > static_cast<std::size_t>(log.iterations))
+        log.erro.resize(static_cast<std::size_t>(log.iterations));
 }
 
 // The rest of an iteration once DAUX = K DK is known.
@@ -155,7 +173,7 @@ void step(Row& r, const double* MMV, std::size_t n) {
 
     // AUX2 of the next iteration is this residual product (same terms, same
     // order), so it is summed here once.
-    double step2 = 0.0, x2 = 0.0, rz = 0.0, rr = 0.0;
+    double step2 = 0.0, x2 = 0.0, rz = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         const double s = ALFA * r.DK[i];
         r.x[i] = s + r.x[i];
@@ -164,9 +182,8 @@ void step(Row& r, const double* MMV, std::size_t n) {
         x2 += r.x[i] * r.x[i];
         const double z = r.RK[i] / MMV[i];
         rz += r.RK[i] * z;
-        rr += r.RK[i] * r.RK[i];
     }
-    r.rr = rr;
+    r.alfa_aux2 = ALFA * AUX2;
     r.ERRO = std::sqrt(step2) / std::sqrt(x2);
     BETA = BETA * rz;
     for (std::size_t i = 0; i < n; ++i)
@@ -223,22 +240,20 @@ std::string solver_end_line() {
     return "Fim da resolução do sistema linear: " + TimeToStr(Now());
 }
 
-std::string solver_resume_line(double residual) {
-    return "Resíduo relativo " + FloatToStr(residual) + " acima de " +
-           FloatToStr(solved_residual_bound) + ": a iteração continua até " +
-           FloatToStr(resumed_residual_target);
+std::string solver_going_on_line(double estimate, double change) {
+    return "A solução ainda não tem a precisão necessária (erro estimado " +
+           FormatFloat("0.0E+00", estimate) + ", variação dos deslocamentos " +
+           FormatFloat("0.0E+00", change) + "): a iteração continua além da tolerância";
 }
 
 SolveLog conjugate_gradients(double* x, const CoordIndices& MAL, const CoordIndices& MAC,
                              const CoordValues& MAV, const double* y, std::size_t n, std::size_t m,
-                             double PRECISAO,
-                             const std::function<void(int64_t J, double ERRO)>& on_iteration,
-                             const std::function<void(double residual)>& on_resume) {
+                             double PRECISAO, const SolveHooks& hooks) {
     const ListArrays list(MAL, MAC, MAV, m);
     const ListProduct product(list.mal, list.mac, list.mav, n, m);
-    // The five work vectors in one block: residual, search direction, K
-    // times the direction, diagonal preconditioner, K times X for the true
-    // residual.
+    // The work vectors in one block: residual, search direction, K times the
+    // direction, diagonal preconditioner, and the products the stopping rule
+    // asks for.
     std::vector<double> work(5 * n);
     Row r;
     r.x = x;
@@ -252,44 +267,46 @@ SolveLog conjugate_gradients(double* x, const CoordIndices& MAL, const CoordIndi
     preconditioner(MMV, list.mal, list.mac, list.mav, n, m);
 
     SolveLog log;
-    log.cap = iteration_cap(n);
+    const int64_t cap = iteration_cap(n);
     ThreadTeam::run(product.bands(), [&](ThreadTeam& team) {
         product.apply(r.RK, x, &team);
         start(r, y, r.RK, MMV, n);
-        const auto residual = [&] {
-            product.apply(k_x, x, &team);
-            return residual_ratio(y, k_x, n);
-        };
-        while (goes_on(r, MMV, PRECISAO, log.cap, n, residual)) {
-            if (r.resumed_at == r.J && log.resumed_at < 0) {
-                log.resumed_at = r.J;
-                log.resumed_residual = r.resumed_residual;
-                if (on_resume) on_resume(r.resumed_residual);
+        r.control = SolveControl(PRECISAO, cap, r.load2);
+        RowProbe probe(r, product, team, k_x, MMV, n);
+        // The lines of the iterations looked ahead wait for the rule's answer:
+        // they come once the solve goes on from there, and never where the
+        // kept iterate is the result.
+        std::size_t written = 0;
+        bool announced = false;
+        const auto deliver = [&] {
+            if (r.control.looking_ahead()) return;
+            if (!announced && r.control.went_on_at() >= 0) {
+                announced = true;
+                if (hooks.going_on)
+                    hooks.going_on(r.control.went_on_estimate(), r.control.went_on_change());
             }
+            for (; written < log.erro.size(); ++written)
+                if (hooks.iteration)
+                    hooks.iteration(static_cast<int64_t>(written) + 1, log.erro[written]);
+        };
+        while (goes_on(r, probe, MMV, n)) {
+            deliver();
             product.apply(r.DAUX, r.DK, &team);
             step(r, MMV, n);
             log.erro.push_back(r.ERRO);
-            log.iterations = r.J;
-            on_iteration(r.J, r.ERRO);
+            deliver();
         }
+        finish(log, r, cap);
+        deliver();
     });
-    log.capped = r.J >= log.cap && (r.ERRO > PRECISAO || r.resumed);
     return log;
 }
 
-double relative_residual(const CoordIndices& MAL, const CoordIndices& MAC, const CoordValues& MAV,
-                         const double* x, const double* y, std::size_t n, std::size_t m) {
-    const ListArrays list(MAL, MAC, MAV, m);
-    const ListProduct product(list.mal, list.mac, list.mav, n, m);
-    std::vector<double> k_x(n);
-    product.apply(k_x.data(), x);
-    return residual_ratio(y, k_x.data(), n);
-}
-
-void solve_rows(TMatriz& X, const CoordIndices& MAL, const CoordIndices& MAC,
-                const CoordValues& MAV, const TMatriz& Y, int32_t LIN, int32_t LINS,
-                double PRECISAO, std::vector<SolveLog>& logs,
-                const std::function<void()>& after_iteration) {
+void solve_rows(
+    TMatriz& X, const CoordIndices& MAL, const CoordIndices& MAC, const CoordValues& MAV,
+    const TMatriz& Y, int32_t LIN, int32_t LINS, double PRECISAO, std::vector<SolveLog>& logs,
+    const std::function<void()>& after_iteration,
+    const std::function<void(std::size_t row, double estimate, double change)>& going_on) {
     const std::size_t n = count_of(LIN);
     const std::size_t m = count_of(LINS);
     const std::size_t rows = Y.size();
@@ -308,8 +325,9 @@ void solve_rows(TMatriz& X, const CoordIndices& MAL, const CoordIndices& MAC,
     const std::vector<double> no_direction(n, 0.0);
     std::vector<double> no_product(n);
 
-    // Every row's right-hand side stays readable to the end, for its true
-    // residual: a private copy where X is Y or a row is short of LIN.
+    // Every row's right-hand side stays readable to the end, for the true
+    // residual its stopping rule may ask for: a private copy where X is Y or
+    // a row is short of LIN.
     TMatriz copy;
     bool copied = &X == &Y;
     for (const TVetorE& row : Y)
@@ -331,6 +349,7 @@ void solve_rows(TMatriz& X, const CoordIndices& MAL, const CoordIndices& MAC,
             r.DK = r.RK + n;
             r.DAUX = r.DK + n;
             start(r, loads[w].data(), k_x0.data(), MMV.data(), n);
+            r.control = SolveControl(PRECISAO, cap, r.load2);
         }
         // From here only the loads are read, a copy where X is Y.
         X.resize(rows);
@@ -344,12 +363,14 @@ void solve_rows(TMatriz& X, const CoordIndices& MAL, const CoordIndices& MAC,
         std::vector<const double*> dk;
         for (;;) {
             active.clear();
-            for (Row& r : R) {
-                const auto residual = [&] {
-                    product.apply(k_x.data(), r.x, &team);
-                    return residual_ratio(r.y, k_x.data(), n);
-                };
-                if (!r.done && !goes_on(r, MMV.data(), PRECISAO, cap, n, residual)) r.done = true;
+            for (std::size_t w = 0; w < rows; ++w) {
+                Row& r = R[w];
+                if (r.done) continue;
+                RowProbe probe(r, product, team, k_x.data(), MMV.data(), n);
+                const bool went_on = r.control.went_on_at() >= 0;
+                if (!goes_on(r, probe, MMV.data(), n)) r.done = true;
+                if (!went_on && r.control.went_on_at() >= 0 && going_on)
+                    going_on(w, r.control.went_on_estimate(), r.control.went_on_change());
                 if (!r.done) active.push_back(&r);
             }
             if (active.empty()) break;
@@ -379,11 +400,6 @@ void solve_rows(TMatriz& X, const CoordIndices& MAL, const CoordIndices& MAC,
             if (after_iteration) after_iteration();
         }
     });
-    for (std::size_t w = 0; w < rows; ++w) {
-        logs[w].iterations = R[w].J;
-        logs[w].cap = cap;
-        logs[w].capped = R[w].J >= cap && (R[w].ERRO > PRECISAO || R[w].resumed);
-        logs[w].resumed_at = R[w].resumed_at;
-        logs[w].resumed_residual = R[w].resumed_residual;
-    }
+    for (std::size_t w = 0; w < rows; ++w)
+        finish(logs[w], R[w], cap);
 }

@@ -163,7 +163,8 @@ void TForm1::EsforcosPlacaAdjointMethod(TObject*) {
     check_plate_held(model, restrained, element_nodes());
     EventPacer events([] { Application->ProcessMessages(); }, solve_event_interval);
     const AdjointSolves solves =
-        solve_adjoint_rows(surface, model, results.RES, restrained, &events);
+        solve_adjoint_rows(surface, model, results.RES, restrained, &events,
+                           [this](const std::string& line) { report_line(line); });
 
     const TDateTime solved = Now();
     const long long elapsed = MilliSecondsBetween(Now(), T1);
@@ -173,8 +174,8 @@ void TForm1::EsforcosPlacaAdjointMethod(TObject*) {
     // is no surface: the run ends before the file, created empty above, gets
     // a line.
     check_finite_rows(surface, model);
-    for (const double residual : solves.residual)
-        check_residual(residual);
+    for (const SolveLog& log : solves.logs)
+        check_solved(model, log);
     report_line("Sistema de equações resolvido: " + TimeToStr(solved) + " (" + IntToStr(elapsed) +
                 " ms)");
 

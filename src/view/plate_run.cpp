@@ -16,6 +16,7 @@
 #include "model/geometria.h"
 #include "model/materiais.h"
 #include "model/opcoes.h"
+#include "numerics/cg_solver.h"
 #include "platform/memory.h"
 #include "platform/rtl.h"
 #include "results/internal_forces.h"
@@ -61,13 +62,14 @@ template <class T, class A> double held(const std::vector<T, A>& v) {
 bool TForm1::stiffness_list_fits(int adjoint_rows) {
     const int n = element_nodes();
     double bytes = run_bytes(model.NELEM, model.NNOS, n);
-    // On top, either the adjoint rows (3 NNOS values each, kept beside their
-    // solutions until these are checked, and the three work vectors of each,
-    // solved together, with the product's sums of four rows side by side) or
+    // On top, either the adjoint rows (3 NNOS values each, read by the solve
+    // beside their solutions, the three work vectors of each and the copy of
+    // an iterate its stopping rule keeps, solved together, with the
+    // product's sums of four rows side by side) or
     // the plate results: 14 values, the sign lists and the
     // averaging counts per node.
     const double nodes = model.NNOS > 0 ? model.NNOS : 0;
-    bytes += adjoint_rows > 0 ? (double(adjoint_rows) * 5 + 4) * 3 * nodes * 8
+    bytes += adjoint_rows > 0 ? (double(adjoint_rows) * 6 + 4) * 3 * nodes * 8
                               : nodes * (14 * 8 + 9 * 4);
     // The previous run's list and vectors are freed before the list is sized
     // (its plate results only later).
@@ -235,17 +237,19 @@ void TForm1::EsforcosPlaca(TObject* Sender) {
     report_line("Resolvendo sistema de equações...");
     // The window answers during the solve as it does between report lines.
     EventPacer events([] { Application->ProcessMessages(); }, solve_event_interval);
-    const std::string capped = solve_plate(results.RES, model, &events);
+    // A solve that goes on past its step test can take minutes: the memo
+    // says so as it happens.
+    const SolveLog log = solve_plate(results.RES, model, &events,
+                                     [this](const std::string& line) { report_line(line); });
     const TDateTime solved = Now();
     const long long elapsed = MilliSecondsBetween(Now(), T1);
-    if (!capped.empty()) report_line(capped);
+    if (log.capped) report_line(solver_cap_line(log.cap));
     // Infinities or NaN are no displacements: the run ends here, before any
     // result file gets a line and before the nodal results are touched.
     check_finite_solution(model, results.RES, "deslocamentos");
     // The solver's step test can end a solve long before its system is
-    // solved, and a system with no solution "converges" as well: only the
-    // residual tells.
-    check_residual(solve_residual(model, results.RES, model.PZ));
+    // solved: only its stopping rule's verdict tells.
+    check_solved(model, log);
     report_line("Sistema de equações resolvido: " + TimeToStr(solved) + " (" + IntToStr(elapsed) +
                 " ms)");
 

@@ -106,24 +106,29 @@ TEST(FiniteSolution, ErrorNamesTheCause) {
     }
 }
 
-// A solve whose relative residual stays above the bound, or is no number,
-// solved nothing: the error gives the residual and the likely causes; one
-// within the bound passes.
-TEST(Residual, AboveTheBoundIsNoSolution) {
-    EXPECT_NO_THROW(check_residual(0));
-    EXPECT_NO_THROW(check_residual(solved_residual_bound));
-    for (const double residual : {std::nextafter(solved_residual_bound, 2.0), 4.79,
-                                  std::numeric_limits<double>::quiet_NaN()}) {
+// Only a solve its stopping rule found solved is shown: one that the cap
+// ended short of the accuracy, or that broke down, fails with the iterations
+// and the thinness of the plate (the larger side over the thinnest slab).
+TEST(SolveVerdicts, OnlyASolvedSystemPasses) {
+    PlateModel m;
+    m.NOS = {{0, 0, 0}, {10, 0, 0}, {10, 4, 0}, {0, 4, 0}};
+    m.H = {0.02, 0.01};
+    SolveLog log;
+    log.iterations = 1234;
+    log.verdict = SolveVerdict::solved;
+    EXPECT_NO_THROW(check_solved(m, log));
+    for (const SolveVerdict v : {SolveVerdict::capped, SolveVerdict::broke_down}) {
+        log.verdict = v;
         try {
-            check_residual(residual);
-            ADD_FAILURE() << residual << " passed";
+            check_solved(m, log);
+            ADD_FAILURE() << "passed";
         } catch (const EMathError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "O sistema de equações não foi resolvido: o resíduo relativo |Y - K X| / |Y| "
-                      "é " +
-                          FormatFloat("0.000E+00", residual) +
-                          ", acima de 0.7. A placa pode não estar presa o bastante para não se "
-                          "mover como corpo rígido, ou ser fina demais para esta malha");
+            EXPECT_EQ(
+                std::string(e.what()).rfind(std::string(solve_failed_lead) + "1234 iterações", 0),
+                0u)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find("(placa de h/L = 1/1000)"), std::string::npos)
+                << e.what();
         }
     }
 }

@@ -96,10 +96,13 @@ TEST_P(AdjointSolves, RowsSolvedTogetherAreTheirOwnSolvesAndTheReportIsTheLastOn
             EXPECT_TRUE(SameBits(RES, own));
             EXPECT_TRUE(SameBits(last_load, m.PZ));
             EXPECT_EQ(together, ReportBody());
-            // One pass of events per iteration of the rows still going.
-            EXPECT_EQ(passes, static_cast<int>(longest));
+            // One pass of events per iteration of the rows still going, with
+            // those the stopping rule looks ahead from an iterate it keeps.
+            EXPECT_GE(passes, static_cast<int>(longest));
+            EXPECT_LE(passes, static_cast<int>(longest) + lookahead_steps);
             ASSERT_FALSE(together.empty());
-            EXPECT_EQ(together.front().rfind("Resíduo relativo ", 0) == 0,
+            EXPECT_EQ(together.front().rfind("A solução ainda não tem a precisão necessária ", 0) ==
+                          0,
                       *tolerance == '1' && !tolerance[1]);
         }
     }

@@ -247,3 +247,29 @@ TEST_F(Materiais, ClearLeavesTheHeaderAndOneBlankRow) {
 }
 
 } // namespace
+
+// A slab with no materials asks once per element; Cancel on a box asks about
+// no further element of that run, which then goes on to its failure as after
+// OK. The next run asks again.
+TEST_F(Materiais, CancelOnAMissingMaterialAsksNoMore) {
+    UseTempDir();
+    InsertRectangle(0, 0, 10, 10, 5, 5, 0.2);
+    HardSimpleSupport(0);
+    SpreadLoads(0, 24, "10");
+    for (int cancel_at : {0, 2}) {
+        SCOPED_TRACE("cancel at box " + std::to_string(cancel_at));
+        for (int k = 0; k < cancel_at; ++k)
+            Headless().answers.push_back(mrOK);
+        Headless().answers.push_back(mrCancel);
+        Form1->btCalcularPlaca->Click();
+        for (int e = 0; e <= cancel_at; ++e)
+            EXPECT_EQ(Headless().Take().text,
+                      "Náo foi definido o material do elemento " + std::to_string(e) + " !!!");
+        const BoxRecord failed = Headless().Take();
+        EXPECT_EQ(failed.kind, BoxRecord::Error) << failed.text;
+        EXPECT_TRUE(Headless().boxes.empty()) << Headless().Describe();
+        EXPECT_EQ(
+            Form1->Memo->Lines().Items().back().rfind("Processamento interrompido por erro: ", 0),
+            0u);
+    }
+}

@@ -126,9 +126,9 @@ class Solver : public ::testing::Test {
     void TearDown() override { SetClockForTesting(nullptr); }
 
     // SOLVEGRADCONJ with its report lines kept, those of the last solve only.
-    static std::string solve(TVetorE& X, const CoordIndices& MAL, const CoordIndices& MAC,
-                             const CoordValues& MAV, TVetorE Y, int32_t LIN, int32_t LINS,
-                             double PRECISAO) {
+    static SolveLog solve(TVetorE& X, const CoordIndices& MAL, const CoordIndices& MAC,
+                          const CoordValues& MAV, TVetorE Y, int32_t LIN, int32_t LINS,
+                          double PRECISAO) {
         lines_.clear();
         return SOLVEGRADCONJ(X, MAL, MAC, MAV, std::move(Y), LIN, LINS, PRECISAO,
                              [](const std::string& line) { lines_.push_back(line); });
@@ -178,22 +178,34 @@ TEST_F(Solver, MultvsSumsDuplicatesInListOrderAndIgnoresZeroEntries) {
 }
 
 // A tolerance of 1 or more holds before the first iteration. With a load,
-// the start value is no solution (its residual is 1), so the solve says so in
-// its report and goes on until the true residual is at the target; with no
-// load, the start value solves the system and no iteration runs.
+// the start value is no solution (the error estimate looking ahead from it is
+// far above its bound), so the solve says so in its report and goes on until
+// it is solved; with no load, the start value solves the system and no
+// iteration runs.
 TEST_F(Solver, ToleranceOfOneOrMoreGoesOnWhileTheStartValueIsNoSolution) {
     Membrane m(4);
     m.impose();
+    const TVetorE ref = direct_solution(m);
+    double ref_max = 0;
+    for (double v : ref)
+        ref_max = std::max(ref_max, std::fabs(v));
     for (double tol : {1.0, 5.0}) {
         TVetorE x(m.unknowns() + 2, 7.0); // longer than LIN: the tail stays
         const TVetorE y = m.load();
-        solve(x, m.list.L, m.list.C, m.list.V, y, m.unknowns(), m.list.size(), tol);
+        const SolveLog log =
+            solve(x, m.list.L, m.list.C, m.list.V, y, m.unknowns(), m.list.size(), tol);
         EXPECT_EQ(x[m.unknowns()], 7.0);
-        EXPECT_LE(relative_residual(m.list.L, m.list.C, m.list.V, x.data(), y.data(),
-                                    std::size_t(m.unknowns()), std::size_t(m.list.size())),
-                  resumed_residual_target);
+        EXPECT_EQ(log.verdict, SolveVerdict::solved);
+        EXPECT_EQ(log.went_on_at, 0);
+        EXPECT_LE(log.measure, weighted_residual_bound);
+        for (int32_t i = 0; i < m.unknowns(); ++i)
+            EXPECT_NEAR(x[i], ref[i], 1e-2 * ref_max) << i;
         const std::string report = report_bytes();
-        EXPECT_EQ(report.rfind(std::string(first_line) + "\r\nResíduo relativo ", 0), 0u) << report;
+        EXPECT_EQ(report.rfind(std::string(first_line) +
+                                   "\r\nA solução ainda não tem a precisão necessária ",
+                               0),
+                  0u)
+            << report;
         EXPECT_NE(report.find("\r\nIteração 1--> erro = "), std::string::npos) << report;
 
         const TVetorE none(std::size_t(m.unknowns()), 0.0);
@@ -318,17 +330,17 @@ TEST_F(Solver, IterationCapEndsASolveThatNeverMeetsTheTolerance) {
         for (int j = 0; j < 10; ++j)
             l.add(i, j, 1.0 / (i + j + 1));
     TVetorE x(10);
-    const std::string capped = solve(x, l.L, l.C, l.V, TVetorE(10, 1.0), 10, l.size(), 0.0);
+    const SolveLog log = solve(x, l.L, l.C, l.V, TVetorE(10, 1.0), 10, l.size(), 0.0);
     const auto lines = report_lines();
     ASSERT_EQ(lines.size(), 1000u + 3u);
     EXPECT_EQ(lines[1000].rfind("Iteração 1000--> erro = ", 0), 0u) << lines[1000];
     EXPECT_EQ(lines[1001], "Limite de iterações atingido: 1000");
     EXPECT_EQ(lines[1002], last_line);
-    EXPECT_EQ(capped, lines[1001]); // what the caller shows where it reports the run
+    EXPECT_TRUE(log.capped); // the caller shows the line where it reports the run
     for (double v : x)
         EXPECT_TRUE(std::isfinite(v));
-    // A solve that meets its tolerance returns no line.
-    EXPECT_EQ(solve(x, l.L, l.C, l.V, TVetorE(10, 1.0), 10, l.size(), 1e-6), "");
+    // A solve that meets its tolerance is not capped.
+    EXPECT_FALSE(solve(x, l.L, l.C, l.V, TVetorE(10, 1.0), 10, l.size(), 1e-6).capped);
 }
 
 TEST_F(Solver, NanInTheMatrixEndsTheLoopAfterItsLine) {
@@ -365,7 +377,7 @@ TEST_F(Solver, SingularSystemsEnd) {
         SCOPED_TRACE(c.what);
         TVetorE x(c.Y.size());
         const int32_t n = int32_t(c.Y.size());
-        EXPECT_EQ(solve(x, c.L, c.C, c.V, c.Y, n, int32_t(c.L.size()), 1e-8), "");
+        EXPECT_FALSE(solve(x, c.L, c.C, c.V, c.Y, n, int32_t(c.L.size()), 1e-8).capped);
         EXPECT_EQ(report_lines().size(), c.iterations + 2); // the start and end lines
         EXPECT_EQ(report_lines().back(), last_line);
         if (c.x.empty()) {

@@ -59,10 +59,11 @@ TEST_F(PlateSolve, ToleranceOfOneStillSolvesTheSystem) {
     RunPlate();
     ASSERT_EQ(Form1->results.DZ.size(), tight.size());
     // The step test holds at once, with X still the start value: the solve
-    // goes on until the residual says the plate is solved.
+    // goes on until its stopping rule finds the plate solved.
     const std::vector<std::string> report = CrLfLines(ReadBytes(SOLVER_REPORT_FILE));
     ASSERT_GE(report.size(), 4u);
-    EXPECT_EQ(report[1].rfind("Resíduo relativo ", 0), 0u) << report[1];
+    EXPECT_EQ(report[1].rfind("A solução ainda não tem a precisão necessária ", 0), 0u)
+        << report[1];
     EXPECT_EQ(report[2].rfind("Iteração 1--> erro = ", 0), 0u) << report[2];
     for (std::size_t m = 0; m < tight.size(); ++m)
         EXPECT_NEAR(Form1->results.DZ[m], tight[m], 1e-3 * std::fabs(tight.back())) << m;

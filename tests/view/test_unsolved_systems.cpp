@@ -178,7 +178,7 @@ TEST_F(UnsolvedSystems, ThinPlateIsSolvedAtTheDefaultTolerance) {
         const std::vector<std::string> report = CrLfLines(ReadBytes("RelatórioSistema.txt"));
         int resumed = 0;
         for (const std::string& line : report)
-            resumed += line.rfind("Resíduo relativo ", 0) == 0;
+            resumed += line.rfind("A solução ainda não tem a precisão necessária ", 0) == 0;
         EXPECT_EQ(resumed, 1);
         const double w = W(5, 5), mx = Mx(5, 5);
         if (!c.quadratic) {
