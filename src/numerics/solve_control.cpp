@@ -1,5 +1,6 @@
 #include "numerics/solve_control.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -28,6 +29,11 @@ void SolveControl::look_ahead(int64_t J, SolveProbe& probe, bool confirming) {
     kept_at_ = J;
     ahead_sum_ = 0.0;
     confirming_ = confirming;
+    // A solve that went on has already crawled: it may stall for longer
+    // than the first lookahead, so each look at it reaches further, in
+    // proportion to the steps it took.
+    ahead_steps_ =
+        confirming ? std::max<int64_t>(lookahead_steps, J / confirm_fraction) : lookahead_steps;
     phase_ = Phase::looking_ahead;
 }
 
@@ -77,12 +83,15 @@ SolveVerdict SolveControl::check(int64_t J, double ERRO, double alfa_aux2, doubl
         // to rounding) ends the lookahead with the steps before it.
         const bool broke = !std::isfinite(ERRO) || !std::isfinite(alfa_aux2);
         if (!broke) ahead_sum_ += alfa_aux2;
-        if (J - kept_at_ < lookahead_steps && !vanished && !broke) return SolveVerdict::going_on;
+        if (J - kept_at_ < ahead_steps_ && !vanished && !broke) return SolveVerdict::going_on;
         // Where the residual vanished within the lookahead, the sum holds
         // every later step: the estimate is the error itself.
         const double estimate = std::sqrt(ahead_sum_) / std::sqrt(kept_energy_);
         const double change = probe.field_change();
-        if (estimate <= solved_error_bound && change <= solved_change_bound) {
+        const bool within =
+            confirming_ ? estimate <= confirmed_error_bound && change <= confirmed_change_bound
+                        : estimate <= solved_error_bound && change <= solved_change_bound;
+        if (within) {
             probe.restore();
             return end(SolveVerdict::solved, kept_at_, estimate);
         }

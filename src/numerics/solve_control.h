@@ -34,9 +34,10 @@
 //     sqrt(r . D^-1 r / Y . D^-1 Y),   r = Y - K X,
 //
 // is within weighted_residual_bound (also free of units: each row's force or
-// moment divided by its own stiffness), and ends where the estimate looking
-// ahead from that iterate is within its bound too. A solve the iteration cap
-// ends with either unmet is no solution.
+// moment divided by its own stiffness), and ends where the lookahead from
+// that iterate finds it solved to the far tighter bounds of a solve that
+// crawls, looking further ahead the longer it has crawled. A solve the
+// iteration cap ends with these unmet is no solution.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +51,13 @@ inline constexpr double solved_error_bound = 1e-3;
 // Largest change of the watched unknowns over the steps looked ahead,
 // relative to their largest value, of an iterate kept.
 inline constexpr double solved_change_bound = 1e-4;
+// The same two bounds for a solve that went on past its step test: it has
+// shown that it crawls, and a crawl can hide an error of per cents behind
+// small steps; its lookahead reaches a quarter of its steps ahead, at least
+// lookahead_steps.
+inline constexpr double confirmed_error_bound = 1e-6;
+inline constexpr double confirmed_change_bound = 1e-6;
+inline constexpr int64_t confirm_fraction = 4;
 // The watched unknowns: every third from the first, a plate's deflections
 // (the unknowns of node n are w, the rotation about x and about y, at 3n,
 // 3n + 1, 3n + 2).
@@ -131,6 +139,7 @@ class SolveControl {
     double kept_energy_ = 0.0;
     double ahead_sum_ = 0.0;
     bool confirming_ = false; // the lookahead of a solve that went on
+    int64_t ahead_steps_ = lookahead_steps;
     double next_check_ = 0.0;
     int64_t result_at_ = 0;
     bool reached_cap_ = false;

@@ -97,9 +97,10 @@ TEST_P(AdjointSolves, RowsSolvedTogetherAreTheirOwnSolvesAndTheReportIsTheLastOn
             EXPECT_TRUE(SameBits(last_load, m.PZ));
             EXPECT_EQ(together, ReportBody());
             // One pass of events per iteration of the rows still going, with
-            // those the stopping rule looks ahead from an iterate it keeps.
+            // those the stopping rule looks ahead from an iterate it keeps
+            // (a quarter of the steps so far, at most, where a row went on).
             EXPECT_GE(passes, static_cast<int>(longest));
-            EXPECT_LE(passes, static_cast<int>(longest) + lookahead_steps);
+            EXPECT_LE(passes, static_cast<int>(longest) * 5 / 4 + lookahead_steps);
             ASSERT_FALSE(together.empty());
             EXPECT_EQ(together.front().rfind("A solução ainda não tem a precisão necessária ", 0) ==
                           0,

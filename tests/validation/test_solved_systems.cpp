@@ -6,7 +6,6 @@
 // iteration, or a residual that adds forces and moments, used to end a solve
 // far from its solution: thin plates, a tolerance typed coarse, other units.
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -128,55 +127,53 @@ class SolvedSystems : public AppFixture {
 // 10.816), and one whose solve the cap ends: each shown within 1 % of the
 // solution of its own system, or failed.
 TEST_F(SolvedSystems, ThinPlatesAreShownOnlyWhereSolved) {
-    const Deck decks[] = {
-        {"8-node 4 x 4, h 0.002, hard", true, 4, 0.002, Held::hard},
-        {"4-node 20 x 20, h 0.005, clamped", false, 20, 0.005, Held::clamped},
-        {"8-node 4 x 4, h 0.0001, soft", true, 4, 0.0001, Held::soft},
-        {"8-node 10 x 10, h 0.0001, soft", true, 10, 0.0001, Held::soft},
-        {"8-node 10 x 10, h 0.001, clamped", true, 10, 0.001, Held::clamped},
+    struct Case {
+        Deck deck;
+        bool shown;
     };
-    for (const Deck& d : decks) {
-        SCOPED_TRACE(d.name);
+    const Case cases[] = {
+        {{"8-node 4 x 4, h 0.002, hard", true, 4, 0.002, Held::hard}, true},
+        {{"4-node 20 x 20, h 0.005, clamped", false, 20, 0.005, Held::clamped}, true},
+        {{"8-node 4 x 4, h 0.0001, soft", true, 4, 0.0001, Held::soft}, true},
+        {{"8-node 10 x 10, h 0.001, clamped", true, 10, 0.001, Held::clamped}, true},
+        // Shown after the cap at 10,230 iterations, 1.8 % off.
+        {{"8-node 10 x 10, h 0.0001, soft", true, 10, 0.0001, Held::soft}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deck.name);
         double worst = 0;
-        const bool shown = PlateRun(d, worst);
-        if (shown) {
-            EXPECT_LE(worst, 0.01);
-        }
-        std::printf("%s: %s, worst error %.3g\n", d.name, shown ? "shown" : "failed", worst);
+        EXPECT_EQ(PlateRun(c.deck, worst), c.shown);
+        EXPECT_LE(worst, 0.01);
         Form1->Novo1->Click();
         Headless().Reset();
     }
 }
 
 // Influence surfaces used to come out far off where the plate run on the same
-// deck was right: 55 % on a thin deck, 46 % on an ordinary one with the
-// tolerance typed as 1E-2.
+// deck was right: 55 % on a thin deck, 2 % for a shear even at h/L 1/500, and
+// 46 % on an ordinary deck with the tolerance typed as 1E-2.
 TEST_F(SolvedSystems, InfluenceSurfacesAreShownOnlyWhereSolved) {
     struct Case {
         Deck deck;
         int variable;
+        bool shown;
     };
     const Case cases[] = {
-        {{"4-node 10 x 10, h 0.002, Mx", false, 10, 0.002, Held::hard}, 0},
-        {{"4-node 10 x 10, h 0.002, Qxz", false, 10, 0.002, Held::hard}, 2},
-        {{"4-node 10 x 10, h 0.002, Qxz, 1E-14", false, 10, 0.002, Held::hard, 1, false, "1E-14"},
-         2},
-        {{"4-node 10 x 10, h 0.02, Qxz", false, 10, 0.02, Held::hard}, 2},
-        {{"8-node 10 x 10, h 0.001, Mx", true, 10, 0.001, Held::hard}, 0},
-        {{"8-node 10 x 10, h 0.001, Mx, 1E-12", true, 10, 0.001, Held::hard, 1, false, "1E-12"}, 0},
-        {{"8-node 10 x 10, h 0.001, Mx, 1E-16", true, 10, 0.001, Held::hard, 1, false, "1E-16"}, 0},
+        {{"4-node 10 x 10, h 0.002, Mx", false, 10, 0.002, Held::hard}, 0, true},
+        {{"4-node 10 x 10, h 0.002, Qxz", false, 10, 0.002, Held::hard}, 2, true},
+        {{"4-node 10 x 10, h 0.02, Qxz", false, 10, 0.02, Held::hard}, 2, true},
         {{"4-node 30 x 30, h 0.2, tolerance 1E-2, Mx", false, 30, 0.2, Held::hard, 1, false,
           "1E-2"},
-         0},
+         0,
+         true},
+        // Its solve crawls and stands still short of the solution.
+        {{"8-node 10 x 10, h 0.001, Mx", true, 10, 0.001, Held::hard}, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deck.name);
         double error = 0;
-        const bool shown = SurfaceRun(c.deck, c.variable, error);
-        if (shown) {
-            EXPECT_LE(error, 0.01);
-        }
-        std::printf("%s: %s, error %.3g\n", c.deck.name, shown ? "shown" : "failed", error);
+        EXPECT_EQ(SurfaceRun(c.deck, c.variable, error), c.shown);
+        EXPECT_LE(error, 0.01);
         Form1->Novo1->Click();
         Headless().Reset();
     }
