@@ -64,7 +64,7 @@ struct Row {
     bool done = false;
     double load2 = 0.0;       // y . D^-1 y
     std::vector<double> kept; // the iterate kept while the rule looks ahead
-    SolveControl control{0.0, 0, 0.0};
+    SolveControl control{0.0, 0, 0.0, 0};
 };
 
 // A residual that has vanished, exactly or below the smallest normal double:
@@ -271,7 +271,7 @@ SolveLog conjugate_gradients(double* x, const CoordIndices& MAL, const CoordIndi
     ThreadTeam::run(product.bands(), [&](ThreadTeam& team) {
         product.apply(r.RK, x, &team);
         start(r, y, r.RK, MMV, n);
-        r.control = SolveControl(PRECISAO, cap, r.load2);
+        r.control = SolveControl(PRECISAO, cap, r.load2, static_cast<int64_t>(n));
         RowProbe probe(r, product, team, k_x, MMV, n);
         // The lines of the iterations looked ahead wait for the rule's answer:
         // they come once the solve goes on from there, and never where the
@@ -349,7 +349,7 @@ void solve_rows(
             r.DK = r.RK + n;
             r.DAUX = r.DK + n;
             start(r, loads[w].data(), k_x0.data(), MMV.data(), n);
-            r.control = SolveControl(PRECISAO, cap, r.load2);
+            r.control = SolveControl(PRECISAO, cap, r.load2, static_cast<int64_t>(n));
         }
         // From here only the loads are read, a copy where X is Y.
         X.resize(rows);

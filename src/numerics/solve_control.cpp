@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-SolveControl::SolveControl(double PRECISAO, int64_t cap, double load2)
-    : tolerance_(PRECISAO), cap_(cap), load2_(load2) {}
+SolveControl::SolveControl(double PRECISAO, int64_t cap, double load2, int64_t unknowns)
+    : tolerance_(PRECISAO), cap_(cap), load2_(load2), unknowns_(unknowns) {}
 
 SolveVerdict SolveControl::end(SolveVerdict v, int64_t J, double measure) {
     phase_ = Phase::ended;
@@ -29,11 +29,15 @@ void SolveControl::look_ahead(int64_t J, SolveProbe& probe, bool confirming) {
     kept_at_ = J;
     ahead_sum_ = 0.0;
     confirming_ = confirming;
-    // A solve that went on has already crawled: it may stall for longer
-    // than the first lookahead, so each look at it reaches further, in
-    // proportion to the steps it took.
+    // A solve that went on has already crawled, and one that took twice as
+    // many steps as it has unknowns (the exact iteration never needs more
+    // than one each) has lost the orthogonality the estimate rests on: either
+    // may stall for longer
+    // than the first lookahead, so the look reaches further, in proportion to
+    // the steps taken, and must find far tighter bounds.
+    strict_ = confirming || J > 2 * unknowns_;
     ahead_steps_ =
-        confirming ? std::max<int64_t>(lookahead_steps, J / confirm_fraction) : lookahead_steps;
+        strict_ ? std::max<int64_t>(lookahead_steps, J / confirm_fraction) : lookahead_steps;
     phase_ = Phase::looking_ahead;
 }
 
@@ -89,8 +93,8 @@ SolveVerdict SolveControl::check(int64_t J, double ERRO, double alfa_aux2, doubl
         const double estimate = std::sqrt(ahead_sum_) / std::sqrt(kept_energy_);
         const double change = probe.field_change();
         const bool within =
-            confirming_ ? estimate <= confirmed_error_bound && change <= confirmed_change_bound
-                        : estimate <= solved_error_bound && change <= solved_change_bound;
+            strict_ ? estimate <= confirmed_error_bound && change <= confirmed_change_bound
+                    : estimate <= solved_error_bound && change <= solved_change_bound;
         if (within) {
             probe.restore();
             return end(SolveVerdict::solved, kept_at_, estimate);

@@ -95,8 +95,9 @@ class SolveProbe {
 // solve goes on, it holds the measure the decision rests on.
 class SolveControl {
   public:
-    // load2: Y . D^-1 Y, the weight of the right-hand side.
-    SolveControl(double PRECISAO, int64_t cap, double load2);
+    // load2: Y . D^-1 Y, the weight of the right-hand side; unknowns: the
+    // size of the system.
+    SolveControl(double PRECISAO, int64_t cap, double load2, int64_t unknowns);
 
     // Asked with J iterations done: ERRO and ALFA . AUX2 of iteration J (1 and
     // 0 before the first), rz = RK . D^-1 RK as the iteration carries it, and
@@ -139,6 +140,8 @@ class SolveControl {
     double kept_energy_ = 0.0;
     double ahead_sum_ = 0.0;
     bool confirming_ = false; // the lookahead of a solve that went on
+    bool strict_ = false;     // that lookahead, or one past 2 `unknowns` steps
+    int64_t unknowns_;
     int64_t ahead_steps_ = lookahead_steps;
     double next_check_ = 0.0;
     int64_t result_at_ = 0;

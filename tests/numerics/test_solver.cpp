@@ -425,3 +425,73 @@ TEST_F(Solver, ErrorsFollowTheLocaleSeparator) {
 }
 
 } // namespace
+
+namespace {
+
+// A probe that answers from numbers set by the test and counts what the rule
+// asked of it.
+struct FakeProbe final : SolveProbe {
+    double energy_value = 1.0, residual2 = 0.0, change = 0.0;
+    int kept = 0, restored = 0, dropped = 0;
+    double energy() override { return energy_value; }
+    double weighted_residual2() override { return residual2; }
+    void keep() override { ++kept; }
+    void restore() override { ++restored; }
+    void drop() override { ++dropped; }
+    double field_change() override { return change; }
+};
+
+// Runs the rule over a solve whose step test holds at iterate `k`, each step
+// looked ahead adding `alfa_aux2`, until it answers; returns that answer.
+SolveVerdict RunRule(SolveControl& c, FakeProbe& p, int64_t k, double alfa_aux2,
+                     int64_t cap = 1000) {
+    for (int64_t J = 0; J <= cap + 1000; ++J) {
+        const double ERRO = J < k ? 1.0 : 1e-9;
+        const SolveVerdict v = c.check(J, ERRO, J > k ? alfa_aux2 : 0.5, 1.0, false, p);
+        if (v != SolveVerdict::going_on) return v;
+    }
+    return SolveVerdict::going_on;
+}
+
+} // namespace
+
+// The rule on its own: where the step test holds the iterate is kept, looked
+// ahead from, and given back when the estimate and the change are within their
+// bounds (the solve then ends at the step test as it always did); otherwise the
+// solve goes on, and a solve the cap ends short of the bounds is capped.
+TEST(SolveRule, KeepsTheIterateOnlyWhereTheLookaheadFindsItSolved) {
+    struct Case {
+        const char* what;
+        double alfa_aux2, change, residual2;
+        SolveVerdict verdict;
+        int64_t iterations, went_on_at;
+    };
+    // Energy 1 and d = 20 steps: an estimate of sqrt(20 alfa_aux2).
+    const Case cases[] = {
+        {"estimate and change within", 1e-8, 1e-5, 0.0, SolveVerdict::solved, 30, -1},
+        {"estimate above, residual never small", 1e-4, 0.0, 1.0, SolveVerdict::capped, 1000, 30},
+        {"change above, residual never small", 1e-8, 1e-2, 1.0, SolveVerdict::capped, 1000, 30},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        FakeProbe p;
+        p.change = t.change;
+        p.residual2 = t.residual2;
+        SolveControl c(1e-6, 1000, 1.0, 100);
+        EXPECT_EQ(RunRule(c, p, 30, t.alfa_aux2), t.verdict);
+        EXPECT_EQ(c.iterations(), t.iterations);
+        EXPECT_EQ(c.went_on_at(), t.went_on_at);
+        EXPECT_EQ(p.kept, 1);
+        EXPECT_EQ(p.restored, t.verdict == SolveVerdict::solved ? 1 : 0);
+        EXPECT_EQ(c.reached_cap(), t.verdict == SolveVerdict::capped);
+    }
+    // A step that is no number; no load (the start value solves it at once).
+    FakeProbe p;
+    SolveControl broke(1e-6, 1000, 1.0, 100);
+    EXPECT_EQ(broke.check(3, std::numeric_limits<double>::quiet_NaN(), 1, 1, false, p),
+              SolveVerdict::broke_down);
+    SolveControl unloaded(1.0, 1000, 0.0, 100);
+    EXPECT_EQ(unloaded.check(0, 1.0, 0, 0, false, p), SolveVerdict::solved);
+    EXPECT_EQ(unloaded.iterations(), 0);
+    EXPECT_EQ(p.kept, 0);
+}

@@ -4,6 +4,7 @@
 // solve; a thin plate, whose every step is small long before the system is
 // solved, and a plate that stands on a single column are solved; a slab of
 // no area under an influence run has no surface.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -180,6 +181,14 @@ TEST_F(UnsolvedSystems, ThinPlateIsSolvedAtTheDefaultTolerance) {
         for (const std::string& line : report)
             resumed += line.rfind("A solução ainda não tem a precisão necessária ", 0) == 0;
         EXPECT_EQ(resumed, 1);
+        // The processing report says so too, as it happens: before the line
+        // that the system is solved.
+        const std::vector<std::string> memo = Form1->Memo->Lines().Items();
+        const auto going_on = std::find_if(memo.begin(), memo.end(), [](const std::string& l) {
+            return l.rfind("A solução ainda não tem a precisão necessária ", 0) == 0;
+        });
+        ASSERT_NE(going_on, memo.end());
+        EXPECT_EQ((going_on + 1)->rfind("Sistema de equações resolvido: ", 0), 0u);
         const double w = W(5, 5), mx = Mx(5, 5);
         if (!c.quadratic) {
             EXPECT_NEAR(w, 0.00406 * 1e4 / D, 0.005 * w);
