@@ -22,6 +22,7 @@ constexpr const char* kTempMark = ".tessaron-"; // "." stem mark unique ".tmp"
 constexpr const char* kTempEnd = ".tmp";
 constexpr const char* kCopyMark = ".tessaron-antes-"; // "." stem mark unique ".txt"
 constexpr const char* kCopyEnd = ".txt";
+constexpr const char* kRoomEnd = ".dir"; // "." stem kTempMark unique ".dir"
 
 // kUnique random letters and digits.
 std::string unique_letters();

@@ -64,11 +64,13 @@ constexpr size_t kBuffer = 1 << 16;
 struct TextFile::Writer {
     enum Way { Direct, Replacing, InPlace };
     Way way = Direct;
-    std::string path;   // as given, for the messages
-    Target target;      // Replacing, InPlace: the file the path names, in its folder
-    std::string temp;   // Replacing: the new file beside it, of this save's own
-    std::string entry;  // and its name in the target's folder
-    struct stat old {}; // Replacing, InPlace: the file as it was, when it existed
+    std::string path;       // as given, for the messages
+    Target target;          // Replacing, InPlace: the file the path names, in its folder
+    std::string temp;       // Replacing: the new file beside it, of this save's own
+    std::string entry;      // and its name in its folder
+    Folder room;            // that folder, where the new file goes to another user
+    std::string room_entry; // and its name in the target's folder
+    struct stat old {};     // Replacing, InPlace: the file as it was, when it existed
     bool existed = false;
     int fd = -1;        // Direct, Replacing: where the lines go; InPlace: the target
     std::string buffer; // lines not yet handed to the system (InPlace: all of them)
@@ -84,9 +86,12 @@ struct TextFile::Writer {
     ~Writer() {
         if (way == Direct && fd >= 0 && !failed)
             (void)write_all(fd, buffer.data(), buffer.size(), -1, path, &written, path);
-        (void)remove_own(target.folder, entry, fd);
+        (void)remove_own(work(), entry, fd);
         if (fd >= 0) sys().close(fd, {});
+        remove_room(target.folder, room_entry, room);
     }
+    // The folder of the new file.
+    const Folder& work() const { return room.open() ? room : target.folder; }
 
     // The error of a failed write: what failed and why (the system's reason,
     // or `reason`), then what became of the file.
@@ -147,13 +152,19 @@ void TextFile::Writer::choose_way() {
     }
     // Other names of the same file would keep the old bytes after a rename.
     if (existed && (old.st_nlink > 1 || keeps_names)) return open_in_place();
-    fd = create_own(folder, ".", target.name, kTempMark, kTempEnd, entry);
-    err = fd < 0 ? errno : 0;
-    if (fd >= 0) temp = folder.file(entry);
-    if (err == 0 && existed) {
-        err = take_identity(fd, temp, folder.fd, target.name, old);
-        if (err != 0) drop_temp();
+    // A new file that goes to another user is made, given and filled in a
+    // room of this save's own, where that user cannot swap it for something
+    // else before it takes the old one's place, as he could in a sticky
+    // folder once it is his: it is his only as it leaves the room.
+    if (existed && old.st_uid != ::geteuid())
+        err = create_room(folder, target.name, room, room_entry);
+    if (err == 0) {
+        fd = create_own(work(), ".", target.name, kTempMark, kTempEnd, entry);
+        err = fd < 0 ? errno : 0;
     }
+    if (fd >= 0) temp = work().file(entry);
+    if (err == 0 && existed) err = take_identity(fd, temp, folder.fd, target.name, old);
+    if (err != 0) drop_temp();
     if (err == 0) {
         buffer.reserve(kBuffer);
         return;
@@ -164,11 +175,14 @@ void TextFile::Writer::choose_way() {
 
 // The new file goes, and the old one stays.
 void TextFile::Writer::drop_temp() {
-    (void)remove_own(target.folder, entry, fd);
+    (void)remove_own(work(), entry, fd);
     entry.clear();
     temp.clear();
-    sys().close(fd, {});
+    if (fd >= 0) sys().close(fd, {});
     fd = -1;
+    remove_room(target.folder, room_entry, room);
+    room = Folder();
+    room_entry.clear();
 }
 
 void TextFile::Writer::open_direct(int dir, const std::string& file, int flags, const char* what) {
@@ -234,10 +248,12 @@ void TextFile::Writer::close_replacing() {
     bool refusal = err != 0 && refused(err);
     if (err == 0 && sys().fsync(fd, temp) != 0) err = errno;
     if (err == 0) {
-        if (sys().renameat(folder.fd, entry.c_str(), folder.fd, target.name.c_str(), target.path) ==
+        if (sys().renameat(work().fd, entry.c_str(), folder.fd, target.name.c_str(), target.path) ==
             0) {
             entry.clear();
             temp.clear();
+            remove_room(folder, room_entry, room);
+            room_entry.clear();
             if (const int e = sync_folder(folder.fd, folder.path))
                 throw error("Cannot sync the folder of file", e, Outcome::Written);
             // Whoever could change the folder could have put something else

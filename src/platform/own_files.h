@@ -22,9 +22,9 @@ bool is_own_file(const struct stat& st, uid_t project_owner);
 int open_left_behind(const Folder& folder, const std::string& entry, uid_t project_owner,
                      struct stat& st);
 
-// Removes the unfinished files (new files, copies being written) of saves of
-// the target `name` that were stopped, from `folder`, where their names begin
-// with `lead`.
+// Removes the unfinished files (new files, copies being written, rooms of
+// new files) of saves of the target `name` that were stopped, from `folder`,
+// where their names begin with `lead`.
 void remove_left_behind(const Folder& folder, const std::string& lead, const std::string& name,
                         uid_t project_owner);
 
@@ -42,6 +42,17 @@ int create_own(const Folder& folder, const std::string& lead, const std::string&
 // nothing, and an empty copy none that CopiesLeftBySaves names. 0, or the
 // error that leaves it whole.
 int remove_own(const Folder& folder, const std::string& entry, int fd);
+
+// A folder of this save's own in `folder` (0700, the user's, locked), where
+// the new file of a save that gives it to another user is made and given:
+// until the rename that user can neither reach it nor swap its name, as he
+// could in a folder where he may remove his own files (a sticky one). `room`
+// is the folder, `entry` its name; 0, or the error.
+int create_room(const Folder& folder, const std::string& name, Folder& room, std::string& entry);
+
+// Removes the room `entry` of `folder`, open as `room`, once it is empty,
+// while the name still names it.
+void remove_room(const Folder& folder, const std::string& entry, const Folder& room);
 
 // True when `entry` of the folder open as `dir` still names the file open as `fd`.
 bool names_file(int dir, const std::string& entry, int fd);
