@@ -18,6 +18,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <fcntl.h>
@@ -1863,6 +1864,138 @@ TEST_F(Saving, AnotherUsersLockKeepsNoOneFromReading) {
     }
     EXPECT_TRUE(contains(error, file)) << error;
     EXPECT_TRUE(contains(error, "a save is writing it")) << error;
+}
+
+// ------------------------------------------------------------ any call of the table
+
+// A test's failure of one entry of the table of system calls, at one of its
+// calls: the entry and its occurrence, and the calls counted of each entry.
+struct TableFailure {
+    int entry = -1, nth = 0, seen = 0;
+    std::vector<int> counts;
+};
+TableFailure g_table_failure;
+constexpr int kCloseEntry = 2, kClosedirEntry = 27; // as make_table_failable numbers them
+
+template <int I, auto M, typename F = std::remove_reference_t<decltype(sys().*M)>> struct Failable;
+template <int I, auto M, typename R, typename... A> struct Failable<I, M, R (*)(A...)> {
+    static R call(A... a) {
+        TableFailure& t = g_table_failure;
+        if (size_t(I) < t.counts.size()) ++t.counts[size_t(I)];
+        if (I == t.entry && ++t.seen == t.nth) {
+            // A descriptor goes whatever its close says.
+            if constexpr (I == kCloseEntry || I == kClosedirEntry)
+                (void)(file_faults::original().*M)(a...);
+            errno = EIO;
+            if constexpr (std::is_pointer_v<R>)
+                return nullptr;
+            else
+                return R(-1);
+        }
+        return (file_faults::original().*M)(a...);
+    }
+};
+
+template <int I, auto M> const char* failable(const char* name) {
+    sys().*M = &Failable<I, M>::call;
+    return name;
+}
+
+// Every entry of the table, made failable; their names, in the order of their indices.
+std::vector<std::string> make_table_failable() {
+    (void)file_faults::original();
+    return {failable<0, &SystemCalls::open>("open"),
+            failable<1, &SystemCalls::openat>("openat"),
+            failable<2, &SystemCalls::close>("close"),
+            failable<3, &SystemCalls::pread>("pread"),
+            failable<4, &SystemCalls::pwrite>("pwrite"),
+            failable<5, &SystemCalls::fsync>("fsync"),
+            failable<6, &SystemCalls::fstat>("fstat"),
+            failable<7, &SystemCalls::fstatat>("fstatat"),
+            failable<8, &SystemCalls::fstatvfs>("fstatvfs"),
+            failable<9, &SystemCalls::fstatfs>("fstatfs"),
+            failable<10, &SystemCalls::fpathconf>("fpathconf"),
+            failable<11, &SystemCalls::ftruncate>("ftruncate"),
+            failable<12, &SystemCalls::fchown>("fchown"),
+            failable<13, &SystemCalls::fchmod>("fchmod"),
+            failable<14, &SystemCalls::flock>("flock"),
+            failable<15, &SystemCalls::fcntl>("fcntl"),
+            failable<16, &SystemCalls::ioctl>("ioctl"),
+            failable<17, &SystemCalls::renameat>("renameat"),
+            failable<18, &SystemCalls::unlinkat>("unlinkat"),
+            failable<19, &SystemCalls::mkdirat>("mkdirat"),
+            failable<20, &SystemCalls::readlinkat>("readlinkat"),
+            failable<21, &SystemCalls::faccessat>("faccessat"),
+            failable<22, &SystemCalls::flistxattr>("flistxattr"),
+            failable<23, &SystemCalls::fgetxattr>("fgetxattr"),
+            failable<24, &SystemCalls::fsetxattr>("fsetxattr"),
+            failable<25, &SystemCalls::fdopendir>("fdopendir"),
+            failable<26, &SystemCalls::readdir>("readdir"),
+            failable<27, &SystemCalls::closedir>("closedir"),
+            failable<28, &SystemCalls::realpath>("realpath")};
+}
+
+// Any call of the file layer failing, each entry of its table at each of its
+// calls in a save, replacing, in place (through a link of the user's own) and
+// of a new file: the file is the old
+// project, the new one, or torn with a byte-exact copy of the old one named;
+// a save that says nothing wrote the new one; an error names the file; and
+// the folder holds nothing new but a save's files.
+TEST_F(Saving, AnyCallOfTheTableThatFailsLeavesTheOldOrTheNewProject) {
+    const ReplacedFileCalls calls;
+    const std::vector<std::string> entries = make_table_failable();
+    const std::string old = joined(project(300, "1"));
+    const auto lines = project(2000);
+    const std::string now = joined(lines);
+    const std::string target = path("p.txt");
+    int cases = 0;
+    for (const Way way : {Way::Replacing, Way::InPlace, Way::New}) {
+        const auto prepare = [&] {
+            fresh();
+            fs::remove_all(fs::path(cache) / "tessaron");
+            if (way != Way::New) put(target, old);
+            if (way == Way::InPlace) {
+                fs::create_hard_link(target, path("outro.txt"));
+                fs::create_symlink("p.txt", path("elo.txt"));
+            }
+        };
+        const std::string saved = way == Way::InPlace ? path("elo.txt") : target;
+        prepare();
+        const auto before = names();
+        g_table_failure = TableFailure{};
+        g_table_failure.counts.assign(entries.size(), 0);
+        ASSERT_EQ(save(saved, lines), "");
+        const std::vector<int> counts = g_table_failure.counts;
+        for (size_t e = 0; e < entries.size(); ++e) {
+            for (int nth = 1; nth <= counts[e]; ++nth) {
+                SCOPED_TRACE(::testing::Message()
+                             << (way == Way::Replacing ? "replacing"
+                                 : way == Way::InPlace ? "in place"
+                                                       : "new file")
+                             << ", " << entries[e] << " #" << nth << " of " << counts[e]);
+                prepare();
+                g_table_failure = TableFailure{int(e), nth, 0, {}};
+                const std::string message = save(saved, lines);
+                g_table_failure = TableFailure{};
+                ++cases;
+                if (message.empty()) {
+                    EXPECT_TRUE(bytes(target) == now);
+                } else {
+                    EXPECT_TRUE(contains(message, saved)) << message;
+                }
+                if (way == Way::New && !fs::exists(target)) {
+                    EXPECT_NE(message, "");
+                } else {
+                    expect_old_new_or_copy(target, old, now);
+                }
+                auto rest = without_saves_files(names());
+                if (way == Way::New)
+                    rest.erase(std::remove(rest.begin(), rest.end(), "p.txt"), rest.end());
+                EXPECT_EQ(rest, without_saves_files(before));
+            }
+        }
+    }
+    EXPECT_GE(cases, 100);
 }
 
 } // namespace

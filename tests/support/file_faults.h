@@ -33,7 +33,8 @@ using FileCallFault = std::function<int(FileCall call, const std::string& path)>
 
 namespace file_faults {
 
-// The system's own calls, as the table held them before any test changed it.
+// The system's own calls, as the table held them before any test changed it
+// (every change below takes them first).
 inline const SystemCalls& original() {
     static const SystemCalls calls = sys();
     return calls;
@@ -221,7 +222,8 @@ inline void SetFileCallFaultForTesting(FileCallFault fault) {
 // comes back at its end.
 class ReplacedFileCalls {
   public:
-    ReplacedFileCalls() : saved_(sys()) {}
+    // The system's own calls are taken first, before any entry is replaced.
+    ReplacedFileCalls() : saved_((void(file_faults::original()), sys())) {}
     ~ReplacedFileCalls() { sys() = saved_; }
     ReplacedFileCalls(const ReplacedFileCalls&) = delete;
     ReplacedFileCalls& operator=(const ReplacedFileCalls&) = delete;
