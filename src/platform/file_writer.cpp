@@ -6,12 +6,15 @@
 // rename or a mode refused at close turns a replacing save into one in place):
 //   direct     (Rewrite, Append, and Replace of a pipe or a device named as
 //              such) the path itself, as the result files are written;
-//   replacing  (Replace) a new private file beside the target takes the old
-//              one's owner, group, attributes and flags before any line goes
-//              into it, gets every line, is synced, takes the old one's mode
-//              last and is renamed over the old one at close; the folder is
-//              synced, and the name is looked at to be sure that it holds the
-//              file written. The old file is not touched until the rename;
+//   replacing  (Replace) a new private file beside the target (in a private
+//              folder of this save's own beside it where the file goes to
+//              another user, who could swap it in a sticky folder once it is
+//              his) takes the old one's owner, group, attributes and flags
+//              before any line goes into it, gets every line, is synced,
+//              takes the old one's mode last and is renamed over the old one
+//              at close; the folder is synced, and the name is looked at to be
+//              sure that it holds the file written. The old file is not
+//              touched until the rename;
 //   in place   (Replace, only where no new file can stand for the old one:
 //              other hard links, an identity a new file cannot be given, a
 //              folder that refuses the new file or the rename) the lines are

@@ -89,29 +89,34 @@ void SetClockForTesting(TDateTime (*clock)());
 // Rewrite writes the file in place, as the result files are written; a writer
 // dropped without CloseFile (an error elsewhere ended the writing) still
 // writes the lines it took. Replace is for a file that stands for the user's
-// work (a saved project). The lines go to a new private file beside it, which
-// takes the old one's owner, group, attributes and flags, then all the lines,
-// is synced, takes the old one's mode and then its place; until that rename
-// the old file is not touched, so that a failure before it (a full disk, an
-// error at close, the program stopped part-way, the writer dropped unclosed)
-// leaves the file as it was. Where a new file cannot stand for the old one
-// (other hard links, an owner that cannot be given, a folder that takes no
-// new file or refuses the rename) the file is written in place at close,
-// under a lock, once a synced copy of its old bytes is kept beside it or in
-// the user's cache folder and the disk has room for the new ones; a failure
-// there puts the old bytes back. So a failed Replace leaves the file as it
-// was, or written but perhaps not on the disk (its folder's sync failed), or,
-// in place, not as it was, with the copy of the old bytes kept and named
-// (CopiesLeftBySaves names the copies of a save in place that was stopped);
-// the message of the failure ends by saying which. A save goes through a
-// symbolic link only where the link is the saving user's or root's, and only
-// to a regular file; and when, after the rename, the name holds another file
-// than the one written (someone who may change the folder put it there), the
-// save says so. A temporary file that a stopped save left behind is removed
-// by the next save of the same file, and only a file that is a save's own
-// (regular, of one name, the user's or the project file's owner's, private);
-// other files under such names are never touched. The bytes of the file are
-// those of Rewrite.
+// work (a saved project). The lines go to a new private file beside it (one
+// that goes to another user, in a private folder of the save's beside it),
+// which takes the old one's owner, group, attributes and flags, then all the
+// lines, is synced, takes the old one's mode and then its place; until that
+// rename the old file is not touched, so that a failure before it (a full
+// disk, an error at close, the program stopped part-way, the writer dropped
+// unclosed) leaves the file as it was. Where a new file cannot stand for the
+// old one (other hard links, an owner that cannot be given, a folder that
+// takes no new file or refuses the rename) the file is written in place at
+// close, under a lock, once a synced copy of its old bytes is kept beside it
+// or in the user's cache folder and the disk has room for the new ones; a
+// failure there puts the old bytes back. So a failed Replace leaves the file
+// as it was; or written, but perhaps not on the disk (its folder's sync
+// failed), with the copy of its old bytes left (it could not be removed), or
+// with its name holding another file (see below); or, in place, torn or not
+// read back, with the copy of the old bytes kept and named
+// (CopiesLeftBySaves names the copies of a save in place that was stopped).
+// The message of the failure ends by saying which.
+//
+// A save goes through a symbolic link only where the link is the saving
+// user's or root's, and only to a regular file; when, after the rename, the
+// name holds another file than the one written (someone who may change the
+// folder put it there), the save says so. What a stopped save left behind
+// (its new file, its private folder) is removed by the next save of the same
+// file, and only what is a save's own (a regular file of one name, the
+// user's or the project file's owner's, private; a private folder of the
+// user's); other files under such names are never touched. The bytes of the
+// file are those of Rewrite.
 class TextFile {
   public:
     TextFile();
