@@ -62,7 +62,8 @@ int close_keeping_second(int& fd, const std::string& about, const char*& what) {
     return 0;
 }
 
-int sync_folder(int dir, const std::string& folder) {
-    const int err = sys().fsync(dir, folder) == 0 ? 0 : errno;
+int sync_folder(const Folder& folder) {
+    if (folder.unreadable) return folder.unreadable;
+    const int err = sys().fsync(folder.fd, folder.path) == 0 ? 0 : errno;
     return err == EINVAL || err == ENOTSUP ? 0 : err;
 }

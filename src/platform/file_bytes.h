@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include "platform/file_folder.h"
+
 // Writes all of [data, data + n) at `at` (at the descriptor's position when
 // negative); 0, or the error of the write that failed. `about` is the file
 // written; `written`, when given, counts the new bytes of the file the user
@@ -27,7 +29,6 @@ Check holds(int fd, const std::string& bytes, const std::string& about);
 // keeps the file's lock. 0, or the error, with `what` the step that failed.
 int close_keeping_second(int& fd, const std::string& about, const char*& what);
 
-// Syncs the folder open as `dir`, which makes a rename or a new name in it
-// last; 0, or the error. A file system that syncs no folder (EINVAL) has
-// nothing more to give.
-int sync_folder(int dir, const std::string& folder);
+// Syncs the folder, which makes a rename or a new name in it last; 0, or the
+// error. A file system that syncs no folder (EINVAL) has nothing more to give.
+int sync_folder(const Folder& folder);

@@ -12,6 +12,7 @@ Folder& Folder::operator=(Folder&& o) noexcept {
         if (fd >= 0) sys().close(fd, {});
         fd = o.fd;
         path = std::move(o.path);
+        unreadable = o.unreadable;
         o.fd = -1;
     }
     return *this;

@@ -9,12 +9,18 @@
 struct Folder {
     int fd = -1;
     std::string path; // as the save names it, for the messages
+    // Why the folder could be opened only to work in, not to read (a folder
+    // the user may pass but not list), or 0: it is then neither listed nor
+    // synced.
+    int unreadable = 0;
 
     Folder() = default;
     Folder(int d, std::string p) : fd(d), path(std::move(p)) {}
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
-    Folder(Folder&& o) noexcept : fd(o.fd), path(std::move(o.path)) { o.fd = -1; }
+    Folder(Folder&& o) noexcept : fd(o.fd), path(std::move(o.path)), unreadable(o.unreadable) {
+        o.fd = -1;
+    }
     Folder& operator=(Folder&& o) noexcept;
     ~Folder();
 

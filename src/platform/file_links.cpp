@@ -62,10 +62,11 @@ int open_folder(const std::string& path, Folder& folder, std::string& refusal) {
     for (int hops = 0; hops <= kMostLinks; ++hops) {
         int fd = sys().open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, {});
         // A folder the user may pass but not read is still worked in.
-        if (fd < 0 && errno == EACCES)
-            fd = sys().open(p.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW, 0, {});
+        const int unreadable = fd < 0 && errno == EACCES ? EACCES : 0;
+        if (unreadable) fd = sys().open(p.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW, 0, {});
         if (fd >= 0) {
             folder = Folder(fd, path);
+            folder.unreadable = unreadable;
             return 0;
         }
         const int err = errno;

@@ -257,7 +257,7 @@ void TextFile::Writer::close_replacing() {
             temp.clear();
             remove_room(folder, room_entry, room);
             room_entry.clear();
-            if (const int e = sync_folder(folder.fd, folder.path))
+            if (const int e = sync_folder(folder))
                 throw error("Cannot sync the folder of file", e, Outcome::Written);
             // Whoever could change the folder could have put something else
             // under the name meanwhile: the save says so. Another save of
@@ -317,6 +317,7 @@ int TextFile::Writer::keep_copy(const std::string& bytes, Folder& copy_folder,
                 continue;
             }
             folder = Folder(d, target.folder.path);
+            folder.unreadable = target.folder.unreadable;
         } else if (place == 1) {
             folder = open_cache_folder(true, &unusable);
         }
@@ -353,7 +354,7 @@ int TextFile::Writer::keep_copy(const std::string& bytes, Folder& copy_folder,
             if (sys().renameat(folder.fd, unfinished.c_str(), folder.fd, whole.c_str(),
                                folder.file(whole)) == 0) {
                 copy_entry = whole;
-                err = sync_folder(folder.fd, folder.path);
+                err = sync_folder(folder);
                 if (err == 0) {
                     copy_folder = std::move(folder);
                     return 0;
