@@ -89,21 +89,34 @@ void SetClockForTesting(TDateTime (*clock)());
 // Rewrite writes the file in place, as the result files are written; a writer
 // dropped without CloseFile (an error elsewhere ended the writing) still
 // writes the lines it took. Replace is for a file that stands for the user's
-// work (a saved project): until CloseFile has written, synced and checked all
-// of it, and after any failure (a full disk, an error at close, the program
-// stopped part-way, the writer dropped unclosed), the file at the path stays as
-// it was. The lines go to a new file beside it, which takes the old one's
-// owner, group, mode and extended attributes and then its place; where a new
-// file cannot stand for the old one (other hard links, an owner that cannot be
-// given, a folder that takes no new file or refuses the rename) the file is
-// written in place at close, its old bytes kept to be put back on failure. The
-// message of a failed Replace ends by saying what became of the file: left as
-// it was, written but perhaps not on the disk (its folder's sync failed), or
-// where a copy of it as it was stands. A temporary file that a stopped save
-// left behind is removed by the next save of the same file, and only a file
-// that is a save's own (regular, of one name, the user's or the project
-// file's owner's, private); other files under such names are never touched.
-// The bytes of the file are those of Rewrite.
+// work (a saved project). The lines go to a new private file beside it (one
+// that goes to another user, in a private folder of the save's beside it),
+// which takes the old one's owner, group, attributes and flags, then all the
+// lines, is synced, takes the old one's mode and then its place; until that
+// rename the old file is not touched, so that a failure before it (a full
+// disk, an error at close, the program stopped part-way, the writer dropped
+// unclosed) leaves the file as it was. Where a new file cannot stand for the
+// old one (other hard links, an owner that cannot be given, a folder that
+// takes no new file or refuses the rename) the file is written in place at
+// close, under a lock, once a synced copy of its old bytes is kept beside it
+// or in the user's cache folder and the disk has room for the new ones; a
+// failure there puts the old bytes back. So a failed Replace leaves the file
+// as it was; or written, but perhaps not on the disk (its folder's sync
+// failed), with the copy of its old bytes left (it could not be removed), or
+// with its name holding another file (see below); or, in place, torn or not
+// read back, with the copy of the old bytes kept and named
+// (CopiesLeftBySaves names the copies of a save in place that was stopped).
+// The message of the failure ends by saying which.
+//
+// A save goes through a symbolic link only where the link is the saving
+// user's or root's, and only to a regular file; when, after the rename, the
+// name holds another file than the one written (someone who may change the
+// folder put it there), the save says so. What a stopped save left behind
+// (its new file, its private folder) is removed by the next save of the same
+// file, and only what is a save's own (a regular file of one name, the
+// user's or the project file's owner's, private; a private folder of the
+// user's); other files under such names are never touched. The bytes of the
+// file are those of Rewrite.
 class TextFile {
   public:
     TextFile();
@@ -122,9 +135,12 @@ class TextFile {
     // Open for reading: takes the shared lock on the file that a save in
     // place holds exclusively while it writes, so that what is read is the
     // project before or after the save, never a part of each; a save in
-    // place is waited for as long as one save waits for another (some 5 s),
-    // then EInOutError ("Cannot lock file"). Held until CloseFile. A file
-    // system without locks is read unlocked.
+    // place is waited for as long as one save waits for another (some 5 s).
+    // Anyone who may read the file may lock it, so a lock still held after
+    // that keeps nobody from reading: the file is read unlocked then, and a
+    // read that finds it changed since (its size or modification time)
+    // raises EInOutError, which says that a save is writing it. Held until
+    // CloseFile. A file system without locks is read unlocked.
     void LockForReading();
     void WriteLn(const std::string& line);
     std::string ReadLn();
@@ -158,36 +174,6 @@ class TextFile {
     void open_direct(int flags, const char* what);
     void close_writer();
 };
-
-// Tests make writes fail as a disk that fills up does: once `bytes` bytes have
-// gone to one open file named `name` (the last component of the path given to
-// AssignFile; any file when empty), the rest of that file's writes fail with
-// `error`. What came before the limit is written. A negative `bytes` lifts it.
-void SetWriteFaultForTesting(const std::string& name, long long bytes, int error);
-
-// Tests make one system call of the file writers fail: the hook is asked
-// before each call with the call's kind and the file it is about (the target,
-// the new file beside it, the copy of the old bytes, or the folder for a sync
-// of the folder), and the call fails with the errno the hook returns, unless
-// that is 0. An empty hook lifts it. Stat covers the look at the room of the
-// target's file system and at the copy's name; Lock the shared lock of
-// LockForReading too.
-enum class FileCall {
-    Open,
-    Write,
-    Read,
-    Sync,
-    Stat,
-    Close,
-    Rename,
-    Truncate,
-    Owner,
-    Attributes,
-    Lock,
-    Remove
-};
-using FileCallFault = std::function<int(FileCall call, const std::string& path)>;
-void SetFileCallFaultForTesting(FileCallFault fault);
 
 // The copies of the old bytes of the file at `path` that saves in place left
 // behind when they were stopped (beside the file, or in the user's cache

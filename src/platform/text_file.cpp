@@ -1,12 +1,16 @@
 // Text files of the run-time library, the reading side: a descriptor and a
-// buffer of our own (text_reader.h). The writing side is in file_writer.cpp.
+// buffer of our own (text_reader.h), and the lock that "Abrir" reads under.
+// The writing side is in file_writer.cpp.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
+#include "platform/file_calls.h"
+#include "platform/file_locks.h"
 #include "platform/io_message.h"
 #include "platform/rtl.h"
 #include "platform/text_reader.h"
@@ -17,12 +21,18 @@ std::string not_regular(const std::string& path) {
     return "Not a regular file \"" + path + "\"";
 }
 
-// read() and pread() again after a signal.
+// pread() again after a signal.
 ssize_t read_at(int fd, char* p, size_t n, off_t at) {
     for (;;) {
-        const ssize_t got = ::pread(fd, p, n, at);
+        const ssize_t got = sys().pread(fd, p, n, at, {});
         if (got >= 0 || errno != EINTR) return got;
     }
+}
+
+// The same bytes: a write changes the size or the modification time.
+bool same_bytes(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 } // namespace
@@ -34,21 +44,49 @@ ssize_t read_at(int fd, char* p, size_t n, off_t at) {
 void TextFile::Reset() {
     if (f_ || w_) CloseFile();
     struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    if (sys().fstatat(AT_FDCWD, path_.c_str(), &st, 0, {}) == 0 && !S_ISREG(st.st_mode))
         throw EInOutError(not_regular(path_));
     auto r = std::make_unique<Reader>();
     errno = 0;
-    r->fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    r->fd = sys().open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, {});
     if (r->fd < 0) throw EInOutError(io_message("Cannot open file", path_, errno));
-    if (::fstat(r->fd, &st) != 0) throw EInOutError(io_message("Cannot open file", path_, errno));
+    if (sys().fstat(r->fd, &st, {}) != 0)
+        throw EInOutError(io_message("Cannot open file", path_, errno));
     if (!S_ISREG(st.st_mode)) throw EInOutError(not_regular(path_));
     f_ = std::move(r);
+}
+
+// A shared lock, as "Abrir" takes it: a save in place holds the file
+// exclusively from before its first byte to after its last. A lock held past
+// the wait may be anyone's who may read the file, and keeps nobody from
+// reading it: then each read checks that the file is still as it began.
+void TextFile::LockForReading() {
+    Reader& r = reader();
+    const int err = wait_for_lock(r.fd, LOCK_SH, path_);
+    if (err == 0) return;
+    if (err != EWOULDBLOCK) throw EInOutError(io_message("Cannot lock file", path_, err));
+    if (sys().fstat(r.fd, &r.began, {}) != 0)
+        throw EInOutError(io_message("Cannot read from file", path_, errno));
+    r.unlocked = true;
+}
+
+void TextFile::Reader::close() noexcept {
+    if (fd >= 0) sys().close(fd, {});
+    fd = -1;
 }
 
 bool TextFile::Reader::fill(const std::string& path) {
     if (pos < end) return true;
     const ssize_t got = read_at(fd, buf.get(), kChunk, next);
     if (got < 0) throw EInOutError(io_message("Cannot read from file", path, errno));
+    if (unlocked) {
+        struct stat now {};
+        if (sys().fstat(fd, &now, {}) != 0)
+            throw EInOutError(io_message("Cannot read from file", path, errno));
+        if (!same_bytes(began, now))
+            throw EInOutError(io_message("Cannot read from file", path, 0) +
+                              ": it changed while it was read; a save is writing it");
+    }
     pos = 0;
     end = size_t(got);
     next += got;
@@ -196,7 +234,8 @@ void TextFile::CloseFile() {
         const int fd = f_->fd;
         f_->fd = -1;
         f_.reset();
-        if (::close(fd) != 0) throw EInOutError(io_message("Cannot close file", path_, errno));
+        if (sys().close(fd, {}) != 0)
+            throw EInOutError(io_message("Cannot close file", path_, errno));
         return;
     }
     if (!w_) throw EInOutError("File not open \"" + path_ + "\"");

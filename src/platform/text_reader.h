@@ -1,11 +1,12 @@
 // The reading side of TextFile: a file descriptor and a buffer of our own.
 // Private to the run-time library (text_file.cpp reads with it; the writing
-// side, file_writer.cpp, only closes it).
+// side, file_writer.cpp, only closes it). Its calls go through the table of
+// the file layer (file_calls.h).
 #pragma once
 
 #include <memory>
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include "platform/rtl.h"
 
@@ -16,6 +17,10 @@ struct TextFile::Reader {
     std::unique_ptr<char[]> buf{new char[kChunk]};
     size_t pos = 0, end = 0; // the bytes not yet taken: buf[pos, end)
     off_t next = 0;          // the file's offset of buf[end]
+    // Read without the lock that another holds: the file as the read began,
+    // which every read after that must still find.
+    bool unlocked = false;
+    struct stat began {};
 
     Reader() = default;
     Reader(const Reader&) = delete;
@@ -26,8 +31,5 @@ struct TextFile::Reader {
     bool fill(const std::string& path);
     // Closes without a word: for a reader dropped unclosed, whose errors have
     // nobody to go to (CloseFile reports them).
-    void close() noexcept {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
+    void close() noexcept;
 };

@@ -18,6 +18,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <fcntl.h>
@@ -29,10 +30,12 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "platform/file_calls.h"
 #include "platform/rtl.h"
 #include "support/files.h"
 
@@ -1395,6 +1398,604 @@ TEST_F(Saving, WriterDroppedUnclosed) {
     }
     EXPECT_EQ(bytes(path("p.txt")), "antigo\r\n");
     EXPECT_EQ(names(), (std::vector<std::string>{"Parâmetros Nodais.txt", "outro.txt", "p.txt"}));
+}
+
+// ------------------------------------------------------------ names that others change
+
+// Another user, in a process of its own that does `act` each time it is asked
+// and answers with what it returned (0..255); the process ends with the object.
+class OtherUser {
+  public:
+    OtherUser(uid_t uid, std::function<int()> act) {
+        int ask[2], answer[2];
+        if (pipe(ask) != 0 || pipe(answer) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ask[1]);
+            close(answer[0]);
+            if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(100);
+            char c = 0;
+            while (read(ask[0], &c, 1) == 1) {
+                const char r = char(act());
+                if (write(answer[1], &r, 1) != 1) break;
+            }
+            _exit(0);
+        }
+        close(ask[0]);
+        close(answer[1]);
+        to_ = ask[1];
+        from_ = answer[0];
+    }
+    ~OtherUser() {
+        if (pid_ <= 0) return;
+        close(to_);
+        close(from_);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    // What the act gave, or -1 when the process is gone.
+    int ask() const {
+        char c = 0;
+        if (pid_ <= 0 || write(to_, "?", 1) != 1 || read(from_, &c, 1) != 1) return -1;
+        return static_cast<unsigned char>(c);
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int to_ = -1, from_ = -1;
+};
+
+// A file of `uid`'s own, private in a folder of its own (0700): what no one
+// else may read or write.
+std::string private_file(const fs::path& folder, uid_t uid, const std::string& content) {
+    fs::create_directories(folder);
+    const std::string file = (folder / "notas.txt").string();
+    WriteBytes(file, content);
+    EXPECT_EQ(chmod(file.c_str(), 0600), 0);
+    EXPECT_EQ(chown(file.c_str(), uid, uid), 0);
+    EXPECT_EQ(chmod(folder.c_str(), 0700), 0);
+    EXPECT_EQ(chown(folder.c_str(), uid, uid), 0);
+    return file;
+}
+
+// A save goes through a symbolic link only where the link is the saving
+// user's or root's: root saving through the owner's link, in the owner's
+// folder and in a sticky one, to a root-only file and to a device; a user
+// through another user's link in a folder open to all, and "Salvar como" of a
+// name another user planted in a sticky folder. Each is refused with a box
+// that names the link and its owner, the file the link leads to and the
+// link stay as they were, and nothing is left in the folder.
+TEST_F(Saving, LinkOfAnotherUserIsNotFollowed) {
+    if (!can_be_other_users(path("sonda"))) GTEST_SKIP() << "needs root over other users' ids";
+    constexpr uid_t kOwner = 12345, kOther = 23456;
+    const std::string secret = private_file(dir / "raiz", 0, "de root\r\n");
+    const std::string notes = private_file(dir / "casa", kOwner, "notas do dono\r\n");
+    // A block device of a number no driver takes (local use): opening it fails.
+    const std::string device = (dir / "dispositivo").string();
+    const bool have_device = mknod(device.c_str(), S_IFBLK | 0666, makedev(240, 77)) == 0;
+    struct Case {
+        const char* what;
+        mode_t folder_mode;
+        uid_t folder_uid, link_uid, saver;
+        const std::string* leads_to;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"root, the owner's link to a root-only file", 0755, kOwner, kOwner, 0, &secret, "p.txt"},
+        {"root, the owner's link in a sticky folder", 01777, 0, kOwner, 0, &secret, "p.txt"},
+        {"root, the owner's link to a device", 0755, kOwner, kOwner, 0, &device, "p.txt"},
+        {"the owner, another's link in a folder open to all", 0777, 0, kOther, kOwner, &notes,
+         "p.txt"},
+        {"the owner saves as a name another planted in a sticky folder", 01777, 0, kOther, kOwner,
+         &notes, "novo.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.leads_to == &device && !have_device) continue;
+        const fs::path folder = dir / "comum";
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        ASSERT_EQ(chown(folder.c_str(), c.folder_uid, c.folder_uid), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0);
+        const std::string link = (folder / c.name).string();
+        fs::create_symlink(*c.leads_to, link);
+        ASSERT_EQ(lchown(link.c_str(), c.link_uid, c.link_uid), 0);
+        const std::string before = bytes(*c.leads_to);
+        std::string message;
+        if (c.saver == 0) {
+            message = save(link, project(200));
+        } else {
+            int ends[2];
+            ASSERT_EQ(pipe(ends), 0);
+            const int status = as_user(c.saver, c.saver, {}, [&] {
+                const std::string m = save(link, project(200));
+                return write(ends[1], m.data(), m.size()) == ssize_t(m.size()) ? 0 : 1;
+            });
+            close(ends[1]);
+            ASSERT_EQ(status, 0);
+            char buf[4096];
+            for (ssize_t n; (n = read(ends[0], buf, sizeof buf)) > 0;)
+                message.append(buf, size_t(n));
+            close(ends[0]);
+        }
+        EXPECT_TRUE(contains(message, "symbolic link \"" + link + "\"")) << message;
+        EXPECT_TRUE(contains(message, "user " + std::to_string(c.link_uid))) << message;
+        EXPECT_TRUE(contains(message, kNotWritten)) << message;
+        if (c.leads_to != &device) {
+            EXPECT_EQ(bytes(*c.leads_to), before);
+        }
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(names(folder), std::vector<std::string>{c.name});
+    }
+}
+
+// The user's own links are followed as before, relative, chained or
+// dangling: the file they end on takes the project and the links stay; but
+// one that ends on anything but a regular file (a pipe, a folder, a device)
+// is refused with a box naming it, and nothing is written anywhere.
+TEST_F(Saving, OwnLinksAreFollowedToRegularFilesOnly) {
+    const auto lines = project(300);
+    put(path("a.txt"), "antigo\r\n");
+    fs::create_symlink("a.txt", path("b.txt"));
+    fs::create_symlink(path("b.txt"), path("c.txt"));
+    fs::create_symlink("nada.txt", path("d.txt"));
+    for (const char* link : {"b.txt", "c.txt", "d.txt"}) {
+        SCOPED_TRACE(link);
+        EXPECT_EQ(save(path(link), lines), "");
+        EXPECT_TRUE(fs::is_symlink(path(link)));
+    }
+    EXPECT_TRUE(bytes(path("a.txt")) == joined(lines));
+    EXPECT_TRUE(bytes(path("nada.txt")) == joined(lines));
+    ASSERT_EQ(mkfifo(path("canal").c_str(), 0600), 0);
+    fs::create_directory(path("pasta"));
+    const struct {
+        const char* link;
+        std::string to;
+        const char* kind;
+    } refused[] = {
+        {"e.txt", path("canal"), "a pipe"},
+        {"f.txt", path("pasta"), "a folder"},
+        {"g.txt", "/dev/null", "a device"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.link);
+        fs::create_symlink(r.to, path(r.link));
+        alarm(30); // a save that blocks on the pipe ends the test program
+        const std::string message = save(path(r.link), lines);
+        alarm(0);
+        EXPECT_TRUE(contains(message, "symbolic link \"" + path(r.link) + "\" leads to " + r.kind))
+            << message;
+        EXPECT_TRUE(contains(message, kNotWritten)) << message;
+        EXPECT_TRUE(fs::is_symlink(path(r.link)));
+    }
+    EXPECT_TRUE(fs::is_empty(path("pasta")));
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt", "canal", "d.txt",
+                                                 "e.txt", "f.txt", "g.txt", "nada.txt", "pasta"}));
+}
+
+// Root saving the owner's project in a sticky folder: the owner, told at the
+// moment before the rename (the step of the save that the test holds), tries
+// to put under the new file's name a link to a root-only file, a hard link to
+// his own notes or a pipe. He cannot: the new file is no one's but root's
+// until it has taken the old one's place, and then it is the owner's, with
+// the old mode, holding the project. In his own folder he may change any
+// name; when he puts such a thing under the project's name after the rename,
+// the save says that the name holds another file.
+TEST_F(Saving, NewFileIsNotSwappedBeforeTheRenameAndTheNameIsCheckedAfter) {
+    if (!can_be_other_users(path("sonda"))) GTEST_SKIP() << "needs root over other users' ids";
+    constexpr uid_t kOwner = 12345;
+    const std::string secret = private_file(dir / "raiz", 0, "de root\r\n");
+    const std::string notes = private_file(dir / "casa", kOwner, "notas do dono\r\n");
+    const fs::path folder = dir / "comum";
+    const std::string file = (folder / "p.txt").string();
+    enum Thing { Link, HardLink, Pipe };
+    // Puts `thing` under the name `at` in the folder; 1 when it is there.
+    const auto plant = [&](Thing thing, const std::string& at) {
+        const std::string made = (folder / "x").string();
+        const bool ok = thing == Link       ? symlink(secret.c_str(), made.c_str()) == 0
+                        : thing == HardLink ? link(notes.c_str(), made.c_str()) == 0
+                                            : mkfifo(made.c_str(), 0666) == 0;
+        if (!ok) return 0;
+        if (rename(made.c_str(), at.c_str()) == 0) return 1;
+        unlink(made.c_str());
+        return 0;
+    };
+    for (const bool own_folder : {false, true}) {
+        for (const Thing thing : {Link, HardLink, Pipe}) {
+            SCOPED_TRACE(::testing::Message()
+                         << (own_folder ? "the owner's folder, after the rename"
+                                        : "a sticky folder, before the rename")
+                         << ", "
+                         << (thing == Link       ? "a link"
+                             : thing == HardLink ? "a hard link"
+                                                 : "a pipe"));
+            fs::remove_all(folder);
+            fs::create_directory(folder);
+            ASSERT_EQ(chown(folder.c_str(), own_folder ? kOwner : 0, own_folder ? kOwner : 0), 0);
+            ASSERT_EQ(chmod(folder.c_str(), own_folder ? 0755 : 01777), 0);
+            put(file, joined(project(100, "1")));
+            ASSERT_EQ(chown(file.c_str(), kOwner, kOwner), 0);
+            ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+            // Before the rename: the new file, whatever its name. After it: the project's name.
+            OtherUser owner(kOwner, [&] {
+                if (own_folder) return plant(thing, file);
+                int planted = 0;
+                std::error_code ec;
+                for (const auto& e : fs::directory_iterator(folder, ec)) {
+                    const std::string n = e.path().filename().string();
+                    if (contains(n, ".tessaron-") && !fs::is_symlink(e.path()))
+                        planted += plant(thing, e.path().string());
+                }
+                return planted;
+            });
+            int swaps = -1;
+            SetFileCallFaultForTesting([&](FileCall call, const std::string& f) {
+                const bool moment = own_folder ? call == FileCall::Sync && f == folder.string()
+                                               : call == FileCall::Rename && f == file;
+                if (moment && swaps < 0) swaps = owner.ask();
+                return 0;
+            });
+            const std::string message = save(file, project(2000));
+            SetFileCallFaultForTesting(nullptr);
+            EXPECT_EQ(bytes(secret), "de root\r\n");
+            EXPECT_EQ(bytes(notes), "notas do dono\r\n");
+            struct stat st {};
+            ASSERT_EQ(lstat(file.c_str(), &st), 0);
+            if (own_folder) {
+                EXPECT_EQ(swaps, 1) << "the owner could not change his own folder";
+                EXPECT_TRUE(contains(message, "the name now holds another file")) << message;
+                continue;
+            }
+            EXPECT_EQ(swaps, 0) << "the owner swapped root's new file";
+            EXPECT_EQ(message, "");
+            ASSERT_TRUE(S_ISREG(st.st_mode)); // a pipe would hold the read below
+            EXPECT_EQ(st.st_nlink, 1u);
+            EXPECT_EQ(st.st_uid, kOwner);
+            EXPECT_EQ(st.st_mode & 07777, 0644u);
+            EXPECT_TRUE(bytes(file) == joined(project(2000)));
+            EXPECT_EQ(names(folder), std::vector<std::string>{"p.txt"});
+        }
+    }
+}
+
+// Root saving another user's project, killed at each of its calls: the
+// project is the old one or the new one, the owner's with its mode, which
+// the owner can read; the next save works and leaves nothing else beside it.
+TEST_F(Saving, KilledSaveOfAnotherUsersFileLeavesItHis) {
+    if (!can_be_other_users(path("sonda"))) GTEST_SKIP() << "needs root over other users' ids";
+    constexpr uid_t kOwner = 12345;
+    const std::string file = path("p.txt");
+    const std::string old = joined(project(300, "1"));
+    const auto lines = project(3000);
+    for (const mode_t folder_mode : {mode_t(01777), mode_t(0755)}) {
+        SCOPED_TRACE(folder_mode == 01777 ? "sticky folder" : "the owner's folder");
+        const auto prepare = [&] {
+            fresh();
+            ASSERT_EQ(chown(work.c_str(), folder_mode == 01777 ? 0 : kOwner, 0), 0);
+            ASSERT_EQ(chmod(work.c_str(), folder_mode), 0);
+            put(file, old);
+            ASSERT_EQ(chown(file.c_str(), kOwner, kOwner), 0);
+            ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+        };
+        prepare();
+        int total = 0;
+        SetFileCallFaultForTesting([&](FileCall, const std::string&) { return ++total, 0; });
+        ASSERT_EQ(save(file, lines), "");
+        SetFileCallFaultForTesting(nullptr);
+        for (int nth = 1; nth <= total; ++nth) {
+            SCOPED_TRACE(::testing::Message() << "killed at call " << nth << " of " << total);
+            prepare();
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int seen = 0;
+                SetFileCallFaultForTesting([&](FileCall, const std::string&) {
+                    if (++seen == nth) raise(SIGKILL);
+                    return 0;
+                });
+                (void)save(file, lines);
+                _exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            struct stat st {};
+            ASSERT_EQ(lstat(file.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_uid, kOwner);
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+            const std::string held = bytes(file);
+            EXPECT_TRUE(held == old || held == joined(lines)) << held.size() << " bytes";
+            EXPECT_EQ(as_user(kOwner, kOwner, {}, [&] { return ReadBytes(file) == held ? 0 : 1; }),
+                      0)
+                << "the owner cannot read his project";
+            EXPECT_EQ(save(file, lines), "");
+            EXPECT_EQ(names(), std::vector<std::string>{"p.txt"});
+        }
+    }
+}
+
+// The cache folder is looked at once and used by its descriptor: with the
+// cache in a folder that another user may change, that user swaps the
+// program's cache folder for a link to a folder of his own (or, where root
+// saves with the owner's cache, the owner swaps it for a link to a root-only
+// folder) while a save in place lists it, or as it makes its copy there. The
+// copy of the project never goes into the folder the link leads to, and the
+// save works.
+TEST_F(Saving, CacheFolderSwappedWhileInUse) {
+    if (!can_be_other_users(path("sonda"))) GTEST_SKIP() << "needs root over other users' ids";
+    constexpr uid_t kOwner = 12345, kOther = 23456;
+    enum Moment { Listed, CopyMade };
+    static std::function<void()> at_listing; // asked as a listing begins
+    for (const bool by_root : {false, true}) {
+        for (const Moment moment : {Listed, CopyMade}) {
+            SCOPED_TRACE(
+                ::testing::Message()
+                << (by_root ? "root with the owner's cache" : "the owner, a shared cache")
+                << (moment == Listed ? ", swapped while listed" : ", swapped at the copy"));
+            fresh();
+            const uid_t swapper = by_root ? kOwner : kOther;
+            const fs::path base = dir / "cache-comum";
+            const fs::path elsewhere = dir / "alheia";
+            for (const fs::path& f : {base, elsewhere}) {
+                fs::remove_all(f);
+                fs::create_directories(f);
+            }
+            ASSERT_EQ(chown(base.c_str(), swapper, swapper), 0);
+            ASSERT_EQ(chmod(base.c_str(), by_root ? 0700 : 0777), 0);
+            ASSERT_EQ(chown(elsewhere.c_str(), by_root ? 0 : kOther, by_root ? 0 : kOther), 0);
+            ASSERT_EQ(chmod(elsewhere.c_str(), by_root ? 0700 : 0777), 0);
+            ASSERT_EQ(chown(work.c_str(), kOwner, kOwner), 0);
+            const std::string file = path("p.txt");
+            put(file, joined(project(300, "1")));
+            ASSERT_EQ(chown(file.c_str(), kOwner, kOwner), 0);
+            fs::create_hard_link(file, path("outro.txt"));
+            const std::string tessaron = (base / "tessaron").string();
+            const OtherUser other(swapper, [&] {
+                const std::string away = (base / "longe").string();
+                return rename(tessaron.c_str(), away.c_str()) == 0 &&
+                       symlink(elsewhere.c_str(), tessaron.c_str()) == 0;
+            });
+            const auto as_saver = [&] {
+                setenv("XDG_CACHE_HOME", base.c_str(), 1);
+                int swapped = -1, listings = 0;
+                bool copy_elsewhere = false;
+                const auto swap = [&] {
+                    if (swapped < 0) swapped = other.ask();
+                };
+                // The project's folder is listed first, then the cache folder.
+                at_listing = [&] {
+                    if (++listings == 2 && moment == Listed) swap();
+                };
+                const ReplacedFileCalls calls;
+                sys().fdopendir = [](int d, const std::string& about) {
+                    if (at_listing) at_listing();
+                    return file_faults::original().fdopendir(d, about);
+                };
+                SetFileCallFaultForTesting([&](FileCall call, const std::string& f) {
+                    if (!contains(f, ".tessaron-")) return 0;
+                    // The file's own folder takes no copy.
+                    if (call == FileCall::Open && contains(f, work.string() + "/")) return EACCES;
+                    if (call == FileCall::Open && moment == CopyMade) swap();
+                    if (call == FileCall::Rename && !fs::is_empty(elsewhere)) copy_elsewhere = true;
+                    return 0;
+                });
+                const std::string message = save(file, project(2000));
+                SetFileCallFaultForTesting(nullptr);
+                at_listing = nullptr;
+                if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+                return (message.empty() ? 0 : 1) | (copy_elsewhere ? 2 : 0) |
+                       (swapped == 1 ? 0 : 4);
+            };
+            const int status = by_root ? as_saver() : as_user(kOwner, kOwner, {}, as_saver);
+            EXPECT_EQ(status & 4, 0) << "the cache folder was not swapped";
+            EXPECT_EQ(status & 2, 0) << "the copy went where the link leads";
+            EXPECT_EQ(status & 1, 0) << "the save failed";
+            EXPECT_TRUE(fs::is_empty(elsewhere));
+            EXPECT_TRUE(bytes(file) == joined(project(2000)));
+        }
+    }
+}
+
+// Another user who may only read the project holds an exclusive lock on it:
+// "Abrir" reads it all the same once the wait for a save is over, since a
+// lock says nothing of what a reader may do. A file that changes while it is
+// read so (a save of another program writing it) is refused with a box that
+// says a save is writing it.
+TEST_F(Saving, AnotherUsersLockKeepsNoOneFromReading) {
+    const std::string file = path("p.txt");
+    const auto lines = project(6000); // more than one read of the reader
+    put(file, joined(lines));
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    const bool other_user = can_be_other_users(path("sonda"));
+    // The lock, held by nobody (65534) where this machine has other users,
+    // else by another open file of this process, which locks the same.
+    const auto hold = [&](const std::function<void()>& read) {
+        int held[2];
+        ASSERT_EQ(pipe(held), 0);
+        if (!other_user) {
+            const int fd = open(file.c_str(), O_RDONLY);
+            ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+            read();
+            close(fd);
+            return;
+        }
+        const OtherUser nobody(65534, [&] {
+            static int fd = -1;
+            if (fd >= 0) return close(fd), fd = -1, 0;
+            fd = open(file.c_str(), O_RDONLY);
+            return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
+        });
+        ASSERT_EQ(nobody.ask(), 1) << "nobody could not lock the file";
+        read();
+        EXPECT_EQ(nobody.ask(), 0);
+    };
+    std::vector<std::string> got;
+    std::string error;
+    const auto read_all_lines = [&] {
+        got.clear();
+        error.clear();
+        try {
+            TextFile f;
+            f.AssignFile(file);
+            f.Reset();
+            f.LockForReading();
+            while (!f.Eof())
+                got.push_back(f.ReadLn());
+            f.CloseFile();
+        } catch (const EInOutError& e) {
+            error = e.what();
+        }
+    };
+    hold(read_all_lines);
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(got == lines) << got.size() << " lines";
+
+    // The file grows after the first read.
+    static std::string grown;
+    grown = file;
+    {
+        const ReplacedFileCalls calls;
+        sys().pread = [](int fd, void* p, size_t n, off_t at, const std::string& about) {
+            const ssize_t r = file_faults::original().pread(fd, p, n, at, about);
+            if (at == 0) WriteBytes(grown, ReadBytes(grown) + "mais\r\n");
+            return r;
+        };
+        hold(read_all_lines);
+    }
+    EXPECT_TRUE(contains(error, file)) << error;
+    EXPECT_TRUE(contains(error, "a save is writing it")) << error;
+}
+
+// ------------------------------------------------------------ any call of the table
+
+// A test's failure of one entry of the table of system calls, at one of its
+// calls: the entry and its occurrence, and the calls counted of each entry.
+struct TableFailure {
+    int entry = -1, nth = 0, seen = 0;
+    std::vector<int> counts;
+};
+TableFailure g_table_failure;
+constexpr int kCloseEntry = 2, kClosedirEntry = 27; // as make_table_failable numbers them
+
+template <int I, auto M, typename F = std::remove_reference_t<decltype(sys().*M)>> struct Failable;
+template <int I, auto M, typename R, typename... A> struct Failable<I, M, R (*)(A...)> {
+    static R call(A... a) {
+        TableFailure& t = g_table_failure;
+        if (size_t(I) < t.counts.size()) ++t.counts[size_t(I)];
+        if (I == t.entry && ++t.seen == t.nth) {
+            // A descriptor goes whatever its close says.
+            if constexpr (I == kCloseEntry || I == kClosedirEntry)
+                (void)(file_faults::original().*M)(a...);
+            errno = EIO;
+            if constexpr (std::is_pointer_v<R>)
+                return nullptr;
+            else
+                return R(-1);
+        }
+        return (file_faults::original().*M)(a...);
+    }
+};
+
+template <int I, auto M> const char* failable(const char* name) {
+    sys().*M = &Failable<I, M>::call;
+    return name;
+}
+
+// Every entry of the table, made failable; their names, in the order of their indices.
+std::vector<std::string> make_table_failable() {
+    (void)file_faults::original();
+    return {failable<0, &SystemCalls::open>("open"),
+            failable<1, &SystemCalls::openat>("openat"),
+            failable<2, &SystemCalls::close>("close"),
+            failable<3, &SystemCalls::pread>("pread"),
+            failable<4, &SystemCalls::pwrite>("pwrite"),
+            failable<5, &SystemCalls::fsync>("fsync"),
+            failable<6, &SystemCalls::fstat>("fstat"),
+            failable<7, &SystemCalls::fstatat>("fstatat"),
+            failable<8, &SystemCalls::fstatvfs>("fstatvfs"),
+            failable<9, &SystemCalls::fstatfs>("fstatfs"),
+            failable<10, &SystemCalls::fpathconf>("fpathconf"),
+            failable<11, &SystemCalls::ftruncate>("ftruncate"),
+            failable<12, &SystemCalls::fchown>("fchown"),
+            failable<13, &SystemCalls::fchmod>("fchmod"),
+            failable<14, &SystemCalls::flock>("flock"),
+            failable<15, &SystemCalls::fcntl>("fcntl"),
+            failable<16, &SystemCalls::ioctl>("ioctl"),
+            failable<17, &SystemCalls::renameat>("renameat"),
+            failable<18, &SystemCalls::unlinkat>("unlinkat"),
+            failable<19, &SystemCalls::mkdirat>("mkdirat"),
+            failable<20, &SystemCalls::readlinkat>("readlinkat"),
+            failable<21, &SystemCalls::faccessat>("faccessat"),
+            failable<22, &SystemCalls::flistxattr>("flistxattr"),
+            failable<23, &SystemCalls::fgetxattr>("fgetxattr"),
+            failable<24, &SystemCalls::fsetxattr>("fsetxattr"),
+            failable<25, &SystemCalls::fdopendir>("fdopendir"),
+            failable<26, &SystemCalls::readdir>("readdir"),
+            failable<27, &SystemCalls::closedir>("closedir"),
+            failable<28, &SystemCalls::realpath>("realpath")};
+}
+
+// Any call of the file layer failing, each entry of its table at each of its
+// calls in a save, replacing, in place (through a link of the user's own) and
+// of a new file: the file is the old
+// project, the new one, or torn with a byte-exact copy of the old one named;
+// a save that says nothing wrote the new one; an error names the file; and
+// the folder holds nothing new but a save's files.
+TEST_F(Saving, AnyCallOfTheTableThatFailsLeavesTheOldOrTheNewProject) {
+    const ReplacedFileCalls calls;
+    const std::vector<std::string> entries = make_table_failable();
+    const std::string old = joined(project(300, "1"));
+    const auto lines = project(2000);
+    const std::string now = joined(lines);
+    const std::string target = path("p.txt");
+    int cases = 0;
+    for (const Way way : {Way::Replacing, Way::InPlace, Way::New}) {
+        const auto prepare = [&] {
+            fresh();
+            fs::remove_all(fs::path(cache) / "tessaron");
+            if (way != Way::New) put(target, old);
+            if (way == Way::InPlace) {
+                fs::create_hard_link(target, path("outro.txt"));
+                fs::create_symlink("p.txt", path("elo.txt"));
+            }
+        };
+        const std::string saved = way == Way::InPlace ? path("elo.txt") : target;
+        prepare();
+        const auto before = names();
+        g_table_failure = TableFailure{};
+        g_table_failure.counts.assign(entries.size(), 0);
+        ASSERT_EQ(save(saved, lines), "");
+        const std::vector<int> counts = g_table_failure.counts;
+        for (size_t e = 0; e < entries.size(); ++e) {
+            for (int nth = 1; nth <= counts[e]; ++nth) {
+                SCOPED_TRACE(::testing::Message()
+                             << (way == Way::Replacing ? "replacing"
+                                 : way == Way::InPlace ? "in place"
+                                                       : "new file")
+                             << ", " << entries[e] << " #" << nth << " of " << counts[e]);
+                prepare();
+                g_table_failure = TableFailure{int(e), nth, 0, {}};
+                const std::string message = save(saved, lines);
+                g_table_failure = TableFailure{};
+                ++cases;
+                if (message.empty()) {
+                    EXPECT_TRUE(bytes(target) == now);
+                } else {
+                    EXPECT_TRUE(contains(message, saved)) << message;
+                }
+                if (way == Way::New && !fs::exists(target)) {
+                    EXPECT_NE(message, "");
+                } else {
+                    expect_old_new_or_copy(target, old, now);
+                }
+                auto rest = without_saves_files(names());
+                if (way == Way::New)
+                    rest.erase(std::remove(rest.begin(), rest.end(), "p.txt"), rest.end());
+                EXPECT_EQ(rest, without_saves_files(before));
+            }
+        }
+    }
+    EXPECT_GE(cases, 100);
 }
 
 } // namespace

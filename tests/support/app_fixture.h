@@ -29,6 +29,7 @@
 #include "platform/dialogs.h"
 #include "platform/memory.h"
 #include "platform/rtl.h"
+#include "support/file_faults.h"
 #include "view/main.h"
 
 class AppFixture : public ::testing::Test {

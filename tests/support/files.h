@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/file_faults.h"
+
 inline std::string ReadBytes(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
