@@ -29,13 +29,13 @@ void SolveControl::look_ahead(int64_t J, SolveProbe& probe, bool confirming) {
     kept_at_ = J;
     ahead_sum_ = 0.0;
     confirming_ = confirming;
-    // A solve that went on has already crawled, and one that took twice as
-    // many steps as it has unknowns (the exact iteration never needs more
+    // A solve that went on has already crawled, and one that took half as many
+    // steps again as it has unknowns (the exact iteration never needs more
     // than one each) has lost the orthogonality the estimate rests on: either
     // may stall for longer
     // than the first lookahead, so the look reaches further, in proportion to
     // the steps taken, and must find far tighter bounds.
-    strict_ = confirming || J > 2 * unknowns_;
+    strict_ = confirming || 2 * J > 3 * unknowns_;
     ahead_steps_ =
         strict_ ? std::max<int64_t>(lookahead_steps, J / confirm_fraction) : lookahead_steps;
     phase_ = Phase::looking_ahead;

@@ -51,8 +51,9 @@ inline constexpr double solved_error_bound = 1e-3;
 // Largest change of the watched unknowns over the steps looked ahead,
 // relative to their largest value, of an iterate kept.
 inline constexpr double solved_change_bound = 1e-4;
-// The same two bounds for a solve that went on past its step test: it has
-// shown that it crawls, and a crawl can hide an error of per cents behind
+// The same two bounds for a solve that went on past its step test, or whose
+// step test held only after half as many steps again as it has unknowns: it
+// has shown that it crawls, and a crawl can hide an error of per cents behind
 // small steps; its lookahead reaches a quarter of its steps ahead, at least
 // lookahead_steps.
 inline constexpr double confirmed_error_bound = 1e-6;
@@ -140,7 +141,7 @@ class SolveControl {
     double kept_energy_ = 0.0;
     double ahead_sum_ = 0.0;
     bool confirming_ = false; // the lookahead of a solve that went on
-    bool strict_ = false;     // that lookahead, or one past 2 `unknowns` steps
+    bool strict_ = false;     // that lookahead, or one past 1.5 `unknowns` steps
     int64_t unknowns_;
     int64_t ahead_steps_ = lookahead_steps;
     double next_check_ = 0.0;

@@ -127,7 +127,9 @@ TEST(SolveVerdicts, OnlyASolvedSystemPasses) {
                 std::string(e.what()).rfind(std::string(solve_failed_lead) + "1234 iterações", 0),
                 0u)
                 << e.what();
-            EXPECT_NE(std::string(e.what()).find("(placa de h/L = 1/1000)"), std::string::npos)
+            EXPECT_NE(std::string(e.what()).find("(placa de h/L = 1/1000). Experimente elementos "
+                                                 "de 4 nós ou uma placa mais espessa"),
+                      std::string::npos)
                 << e.what();
         }
     }
