@@ -193,8 +193,7 @@ void build_deck(const Options& o, int order, int div, double h, Support support)
         HardSimpleSupport();
         break;
     case Support::Soft:
-        for (int side = 0; side < 4; ++side)
-            SupportOnSide(0, side, true, false, false);
+        SoftSimpleSupport();
         break;
     case Support::Clamped:
         Clamped();

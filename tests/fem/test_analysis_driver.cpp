@@ -32,8 +32,7 @@ struct FixedClock {
 void SmallPlate(const std::string& g = "10") {
     InsertRectangle(0, 0, 10, 10, 4, 4, 0.2);
     MaterialOfSlab(0, "3E7", "0.2");
-    for (int side = 0; side < 4; ++side)
-        SupportOnSide(0, side, true, false, false);
+    SoftSimpleSupport();
     SpreadLoads(0, Form1->model.NELEM - 1, g);
 }
 
@@ -273,8 +272,7 @@ TEST_F(AnalysisDriver, RunThatDoesNotFitTheMemoryLeftIsRefused) {
     g_available = UINT64_MAX; // for the model; then what the runs may have
     InsertRectangle(0, 0, 10, 10, 20, 20, 0.2);
     MaterialOfSlab(0, "3E7", "0.2");
-    for (int side = 0; side < 4; ++side)
-        SupportOnSide(0, side, true, false, false);
+    SoftSimpleSupport();
     g_available = uint64_t(1.1 * (1 << 20));
     RunPlate();
     BoxRecord box = Headless().Take();
@@ -290,8 +288,7 @@ TEST_F(AnalysisDriver, RunThatDoesNotFitTheMemoryLeftIsRefused) {
     for (int i = 0; i < 30; ++i)
         InsertRectangle(0, 0, 10, 10, 4, 4, 0.2);
     MaterialForElements(0, m.NELEM - 1, "3E7", "0.2");
-    for (int side = 0; side < 4; ++side)
-        SupportOnSide(0, side, true, false, false);
+    SoftSimpleSupport();
     const int centre = NodeAt(5, 5);
     g_available = uint64_t((double(m.NELEM) * 144 * 16 + 60 * 3 * m.NNOS * 8) / 0.9);
     Form1->txtNo->SetText(std::to_string(centre));

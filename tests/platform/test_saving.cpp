@@ -80,6 +80,38 @@ std::string save(const std::string& path, const std::vector<std::string>& lines)
     }
 }
 
+// Runs `run_save` once after `prepare` with the hook counting the file layer's
+// calls, then once for each of them in a child process that the hook kills at
+// that call, each after `prepare`; `check` gets the child's wait status and
+// looks at what the killed save left.
+void KillAtEachCall(const std::function<void()>& prepare,
+                    const std::function<std::string()>& run_save,
+                    const std::function<void(int status)>& check) {
+    prepare();
+    int total = 0;
+    SetFileCallFaultForTesting([&](FileCall, const std::string&) { return ++total, 0; });
+    ASSERT_EQ(run_save(), "");
+    SetFileCallFaultForTesting(nullptr);
+    for (int nth = 1; nth <= total; ++nth) {
+        SCOPED_TRACE(::testing::Message() << "killed at call " << nth << " of " << total);
+        prepare();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int seen = 0;
+            SetFileCallFaultForTesting([&](FileCall, const std::string&) {
+                if (++seen == nth) raise(SIGKILL);
+                return 0;
+            });
+            (void)run_save();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        check(status);
+    }
+}
+
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -633,31 +665,17 @@ TEST_F(Saving, KilledSaveLeavesTheOldProjectTheNewOneOrACopy) {
                 EXPECT_TRUE(bytes(path(n)) == now) << n;
             }
         };
-        prepare();
-        int total = 0;
-        SetFileCallFaultForTesting([&](FileCall, const std::string&) { return ++total, 0; });
-        ASSERT_EQ(save(target, lines), "");
-        SetFileCallFaultForTesting(nullptr);
-        for (int nth = 1; nth <= total; ++nth) {
-            SCOPED_TRACE(::testing::Message() << "killed at call " << nth << " of " << total);
-            prepare();
-            const auto before = names();
-            const pid_t child = fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                int seen = 0;
-                SetFileCallFaultForTesting([&](FileCall, const std::string&) {
-                    if (++seen == nth) raise(SIGKILL);
-                    return 0;
-                });
-                (void)save(target, lines);
-                _exit(0);
-            }
-            int status = 0;
-            ASSERT_EQ(waitpid(child, &status, 0), child);
-            EXPECT_TRUE(WIFSIGNALED(status));
-            check(before);
-        }
+        std::vector<std::string> names_before;
+        KillAtEachCall(
+            [&] {
+                prepare();
+                names_before = names();
+            },
+            [&] { return save(target, lines); },
+            [&](int status) {
+                EXPECT_TRUE(WIFSIGNALED(status));
+                check(names_before);
+            });
         // From outside, at any moment of a save: how long one takes is
         // measured first.
         prepare();
@@ -1677,40 +1695,22 @@ TEST_F(Saving, KilledSaveOfAnotherUsersFileLeavesItHis) {
             ASSERT_EQ(chown(file.c_str(), kOwner, kOwner), 0);
             ASSERT_EQ(chmod(file.c_str(), 0640), 0);
         };
-        prepare();
-        int total = 0;
-        SetFileCallFaultForTesting([&](FileCall, const std::string&) { return ++total, 0; });
-        ASSERT_EQ(save(file, lines), "");
-        SetFileCallFaultForTesting(nullptr);
-        for (int nth = 1; nth <= total; ++nth) {
-            SCOPED_TRACE(::testing::Message() << "killed at call " << nth << " of " << total);
-            prepare();
-            const pid_t child = fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                int seen = 0;
-                SetFileCallFaultForTesting([&](FileCall, const std::string&) {
-                    if (++seen == nth) raise(SIGKILL);
-                    return 0;
-                });
-                (void)save(file, lines);
-                _exit(0);
-            }
-            int status = 0;
-            ASSERT_EQ(waitpid(child, &status, 0), child);
-            struct stat st {};
-            ASSERT_EQ(lstat(file.c_str(), &st), 0);
-            EXPECT_TRUE(S_ISREG(st.st_mode));
-            EXPECT_EQ(st.st_uid, kOwner);
-            EXPECT_EQ(st.st_mode & 07777, 0640u);
-            const std::string held = bytes(file);
-            EXPECT_TRUE(held == old || held == joined(lines)) << held.size() << " bytes";
-            EXPECT_EQ(as_user(kOwner, kOwner, {}, [&] { return ReadBytes(file) == held ? 0 : 1; }),
-                      0)
-                << "the owner cannot read his project";
-            EXPECT_EQ(save(file, lines), "");
-            EXPECT_EQ(names(), std::vector<std::string>{"p.txt"});
-        }
+        KillAtEachCall(
+            prepare, [&] { return save(file, lines); },
+            [&](int) {
+                struct stat st {};
+                ASSERT_EQ(lstat(file.c_str(), &st), 0);
+                EXPECT_TRUE(S_ISREG(st.st_mode));
+                EXPECT_EQ(st.st_uid, kOwner);
+                EXPECT_EQ(st.st_mode & 07777, 0640u);
+                const std::string held = bytes(file);
+                EXPECT_TRUE(held == old || held == joined(lines)) << held.size() << " bytes";
+                EXPECT_EQ(
+                    as_user(kOwner, kOwner, {}, [&] { return ReadBytes(file) == held ? 0 : 1; }), 0)
+                    << "the owner cannot read his project";
+                EXPECT_EQ(save(file, lines), "");
+                EXPECT_EQ(names(), std::vector<std::string>{"p.txt"});
+            });
     }
 }
 

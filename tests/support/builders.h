@@ -156,6 +156,12 @@ inline void HardSimpleSupport(int slab = 0) {
     SupportOnSide(slab, kP4P1, true, true, false);
 }
 
+// Soft simple support: Dz alone on the four sides.
+inline void SoftSimpleSupport(int slab = 0) {
+    for (int side = 0; side < 4; ++side)
+        SupportOnSide(slab, side, true, false, false);
+}
+
 inline void Clamped(int slab = 0) {
     for (int side = 0; side < 4; ++side)
         SupportOnSide(slab, side, true, true, true);

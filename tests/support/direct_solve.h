@@ -255,6 +255,20 @@ struct NodalFields {
     TVetorE w, Mx, My, Mxy;
 };
 
+// What a plate run shows: its DZ and VMT.
+inline NodalFields shown_fields(const PlateResults& r, int32_t NNOS) {
+    NodalFields f;
+    const std::size_t nodes = static_cast<std::size_t>(std::max(NNOS, 0));
+    if (r.DZ.size() < nodes || r.VMT.size() < 3 * nodes) return f;
+    f.w.assign(r.DZ.begin(), r.DZ.begin() + static_cast<std::ptrdiff_t>(nodes));
+    for (std::size_t a = 0; a < nodes; ++a) {
+        f.Mx.push_back(r.VMT[3 * a]);
+        f.My.push_back(r.VMT[3 * a + 1]);
+        f.Mxy.push_back(r.VMT[3 * a + 2]);
+    }
+    return f;
+}
+
 // The program's own recovery from a solution RES (3 NNOS): nodal unknowns,
 // the element loop of internal forces and their nodal averages, as a plate run
 // does it. The model must hold the run's mesh, E, NI, H and KAPPA; n is the
@@ -268,29 +282,7 @@ inline NodalFields recover_fields(const PlateModel& m, int n, const TVetorE& RES
     prepare_sign_lists(r, counts, m.NNOS);
     element_internal_forces(r, counts, m, n, nullptr, nullptr);
     average_nodal_results(r, counts, m.NNOS);
-    NodalFields f;
-    const std::size_t nodes = static_cast<std::size_t>(std::max(m.NNOS, 0));
-    f.w.assign(r.DZ.begin(), r.DZ.begin() + static_cast<std::ptrdiff_t>(nodes));
-    for (std::size_t a = 0; a < nodes; ++a) {
-        f.Mx.push_back(r.VMT[3 * a]);
-        f.My.push_back(r.VMT[3 * a + 1]);
-        f.Mxy.push_back(r.VMT[3 * a + 2]);
-    }
-    return f;
-}
-
-// What a plate run shows: its DZ and VMT.
-inline NodalFields shown_fields(const PlateResults& r, int32_t NNOS) {
-    NodalFields f;
-    const std::size_t nodes = static_cast<std::size_t>(std::max(NNOS, 0));
-    if (r.DZ.size() < nodes || r.VMT.size() < 3 * nodes) return f;
-    f.w.assign(r.DZ.begin(), r.DZ.begin() + static_cast<std::ptrdiff_t>(nodes));
-    for (std::size_t a = 0; a < nodes; ++a) {
-        f.Mx.push_back(r.VMT[3 * a]);
-        f.My.push_back(r.VMT[3 * a + 1]);
-        f.Mxy.push_back(r.VMT[3 * a + 2]);
-    }
-    return f;
+    return shown_fields(r, m.NNOS);
 }
 
 // max |q - q*| / max |q*| over the nodes; infinity when the sizes differ or a

@@ -54,8 +54,7 @@ class SolvedSystems : public AppFixture {
             HardSimpleSupport();
             break;
         case Held::soft:
-            for (int side = 0; side < 4; ++side)
-                SupportOnSide(0, side, true, false, false);
+            SoftSimpleSupport();
             break;
         case Held::clamped:
             Clamped();
